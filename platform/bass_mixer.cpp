@@ -2,76 +2,134 @@
 
 #include "platform/bass.h"
 
+#include "platform/ogg_check.h"
+
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
-#define STB_VORBIS_NO_PUSHDATA_API
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-#pragma GCC diagnostic ignored "-Wcast-align"
-#pragma GCC diagnostic ignored "-Wunused-value"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wmisleading-indentation"
-#pragma GCC diagnostic ignored "-Wtype-limits"
-#include <stb/stb_vorbis.h>
-#pragma GCC diagnostic pop
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
 
 namespace bass {
 
 namespace {
 
 constexpr std::size_t kChunk = 1024;
-
-struct VorbisCloser {
-    void operator()(stb_vorbis* v) const { stb_vorbis_close(v); }
-};
-using Vorbis = std::unique_ptr<stb_vorbis, VorbisCloser>;
+// Files are read whole before decoding; sounds and music are far smaller.
+constexpr std::size_t kMaxFileBytes = 64u << 20;
+// A whole decoded sound holds at most this many frames per byte of its
+// file: some 80 for a minute of silence at 8 kHz, the most compressible
+// sound there is, and far less for any real one. Beyond it a file is
+// refused, so that a damaged one cannot fill the memory.
+constexpr std::size_t kFramesPerFileByte = 256;
 
 struct StreamCloser {
     void operator()(SDL_AudioStream* s) const { SDL_FreeAudioStream(s); }
 };
 using Converter = std::unique_ptr<SDL_AudioStream, StreamCloser>;
 
-Vorbis openVorbis(const std::string& path, int* error, int* channels, int* rate) {
-    int code = 0;
-    Vorbis v(stb_vorbis_open_filename(path.c_str(), &code, nullptr));
-    if (!v) {
-        *error = code == VORBIS_file_open_failure ? BASS_ERROR_FILEOPEN : BASS_ERROR_FILEFORM;
-        return nullptr;
+// The bytes of one file and the reference decoder over them.
+class Vorbis {
+public:
+    Vorbis() = default;
+    Vorbis(const Vorbis&) = delete;
+    Vorbis& operator=(const Vorbis&) = delete;
+    ~Vorbis() {
+        if (open_) ov_clear(&file_);
     }
-    const stb_vorbis_info info = stb_vorbis_get_info(v.get());
-    if (info.channels < 1 || info.sample_rate < 1) {
-        *error = BASS_ERROR_FILEFORM;
-        return nullptr;
-    }
-    *channels = info.channels;
-    *rate = static_cast<int>(info.sample_rate);
-    return v;
-}
 
-// Up to frames frames of the file as stereo: mono goes to both sides, and
-// of more channels the first two are kept.
-std::size_t decodeStereo(stb_vorbis* v, int channels, float* out, std::size_t frames,
-                         std::vector<float>& scratch) {
-    scratch.resize(frames * static_cast<std::size_t>(channels));
-    const int got = stb_vorbis_get_samples_float_interleaved(v, channels, scratch.data(),
-                                                             static_cast<int>(scratch.size()));
-    if (got <= 0) return 0;
-    const auto n = static_cast<std::size_t>(got);
-    const auto c = static_cast<std::size_t>(channels);
-    for (std::size_t i = 0; i < n; ++i) {
-        out[2 * i] = scratch[i * c];
-        out[2 * i + 1] = scratch[i * c + (c > 1 ? 1 : 0)];
+    // BASS_OK, or why the file cannot be played.
+    int open(const std::string& path) {
+        const int read = readFile(path);
+        if (read != BASS_OK) return read;
+        VorbisHeader header;
+        if (!checkOggVorbis(bytes_.data(), bytes_.size(), &header).empty()) return BASS_ERROR_FILEFORM;
+        const ov_callbacks callbacks{readBytes, seekBytes, nullptr, tellBytes};
+        if (ov_open_callbacks(this, &file_, nullptr, 0, callbacks) != 0) return BASS_ERROR_FILEFORM;
+        open_ = true;
+        const vorbis_info* info = ov_info(&file_, -1);
+        if (!info || info->channels != header.channels || info->rate != header.rate) return BASS_ERROR_FILEFORM;
+        channels = header.channels;
+        rate = header.rate;
+        return BASS_OK;
     }
-    return n;
-}
+
+    // Up to frames frames as stereo: mono goes to both sides, and of more
+    // channels the first two are kept. 0 at the end or at damage the
+    // decoder cannot pass.
+    std::size_t decodeStereo(float* out, std::size_t frames) {
+        for (;;) {
+            float** pcm = nullptr;
+            int link = 0;
+            if (broken_) return 0;
+            const long got = ov_read_float(&file_, &pcm, static_cast<int>(frames), &link);
+            // A hole (lost or damaged pages) is passed over. After any other
+            // fault the file is done with: the decoder would try to set
+            // itself up again over what it refused.
+            if (got == OV_HOLE) continue;
+            if (got < 0) broken_ = true;
+            if (got <= 0) return 0;
+            const auto n = static_cast<std::size_t>(got);
+            const float* right = pcm[channels > 1 ? 1 : 0];
+            for (std::size_t i = 0; i < n; ++i) {
+                out[2 * i] = pcm[0][i];
+                out[2 * i + 1] = right[i];
+            }
+            return n;
+        }
+    }
+
+    bool rewind() { return !broken_ && ov_raw_seek(&file_, 0) == 0; }
+
+    std::size_t fileSize() const { return bytes_.size(); }
+
+    int channels = 0;
+    int rate = 0;
+
+private:
+    int readFile(const std::string& path) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return BASS_ERROR_FILEOPEN;
+        char buffer[65536];
+        bool failed = false;
+        for (;;) {
+            const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+            bytes_.insert(bytes_.end(), buffer, buffer + n);
+            if (bytes_.size() > kMaxFileBytes) failed = true;
+            if (n < sizeof buffer || failed) break;
+        }
+        failed = failed || std::ferror(f);
+        std::fclose(f);
+        return failed || bytes_.empty() ? BASS_ERROR_FILEFORM : BASS_OK;
+    }
+
+    static std::size_t readBytes(void* into, std::size_t size, std::size_t count, void* self) {
+        auto* v = static_cast<Vorbis*>(self);
+        if (size == 0) return 0;
+        const std::size_t n = std::min(count, (v->bytes_.size() - v->position_) / size);
+        std::copy_n(v->bytes_.data() + v->position_, n * size, static_cast<unsigned char*>(into));
+        v->position_ += n * size;
+        return n;
+    }
+    static int seekBytes(void* self, ogg_int64_t offset, int whence) {
+        auto* v = static_cast<Vorbis*>(self);
+        const auto size = static_cast<ogg_int64_t>(v->bytes_.size());
+        const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(v->position_) : size;
+        if (offset < -base || offset > size - base) return -1;
+        v->position_ = static_cast<std::size_t>(base + offset);
+        return 0;
+    }
+    static long tellBytes(void* self) { return static_cast<long>(static_cast<Vorbis*>(self)->position_); }
+
+    std::vector<unsigned char> bytes_;
+    std::size_t position_ = 0;
+    OggVorbis_File file_{};
+    bool open_ = false;
+    bool broken_ = false;
+};
 
 Converter makeConverter(int from, int to, int* error) {
     if (from == to) return nullptr;
@@ -99,14 +157,14 @@ private:
 
 class VorbisSource : public Source {
 public:
-    VorbisSource(Vorbis v, int channels, Converter converter)
-        : vorbis_(std::move(v)), channels_(channels), converter_(std::move(converter)) {}
+    VorbisSource(std::unique_ptr<Vorbis> v, Converter converter)
+        : vorbis_(std::move(v)), converter_(std::move(converter)) {}
 
     std::size_t read(float* out, std::size_t frames) override {
         if (!converter_) {
             std::size_t done = 0;
             while (done < frames) {
-                const std::size_t n = decodeStereo(vorbis_.get(), channels_, out + 2 * done, frames - done, scratch_);
+                const std::size_t n = vorbis_->decodeStereo(out + 2 * done, frames - done);
                 if (n == 0) break;
                 done += n;
             }
@@ -123,7 +181,7 @@ public:
             }
             if (drained_ || got < 0) break;
             decoded_.resize(2 * kChunk);
-            const std::size_t n = decodeStereo(vorbis_.get(), channels_, decoded_.data(), kChunk, scratch_);
+            const std::size_t n = vorbis_->decodeStereo(decoded_.data(), kChunk);
             if (n == 0) {
                 SDL_AudioStreamFlush(converter_.get());
                 drained_ = true;
@@ -135,36 +193,49 @@ public:
     }
 
     void rewind() override {
-        stb_vorbis_seek_start(vorbis_.get());
         if (converter_) SDL_AudioStreamClear(converter_.get());
-        drained_ = false;
+        // A file that cannot go back to its start simply has ended.
+        drained_ = !vorbis_->rewind();
+        if (drained_ && converter_) SDL_AudioStreamFlush(converter_.get());
     }
 
+    const Vorbis& vorbis() const { return *vorbis_; }
+
 private:
-    Vorbis vorbis_;
-    int channels_;
+    std::unique_ptr<Vorbis> vorbis_;
     Converter converter_;
     bool drained_ = false;
-    std::vector<float> scratch_;
     std::vector<float> decoded_;
 };
+
+std::unique_ptr<VorbisSource> openSource(const std::string& path, int rate, int* error) {
+    auto v = std::make_unique<Vorbis>();
+    const int opened = v->open(path);
+    if (opened != BASS_OK) {
+        *error = opened;
+        return nullptr;
+    }
+    Converter converter = makeConverter(v->rate, rate, error);
+    if (v->rate != rate && !converter) return nullptr;
+    return std::make_unique<VorbisSource>(std::move(v), std::move(converter));
+}
 
 } // namespace
 
 std::shared_ptr<const Pcm> decodeFile(const std::string& path, int rate, int* error) {
-    int channels = 0;
-    int sourceRate = 0;
-    Vorbis v = openVorbis(path, error, &channels, &sourceRate);
-    if (!v) return nullptr;
-    Converter converter = makeConverter(sourceRate, rate, error);
-    if (sourceRate != rate && !converter) return nullptr;
-    VorbisSource source(std::move(v), channels, std::move(converter));
+    std::unique_ptr<VorbisSource> source = openSource(path, rate, error);
+    if (!source) return nullptr;
     auto pcm = std::make_shared<Pcm>();
-    pcm->sourceChannels = channels;
-    pcm->sourceRate = sourceRate;
+    pcm->sourceChannels = source->vorbis().channels;
+    pcm->sourceRate = source->vorbis().rate;
+    const std::size_t maxFrames = kFramesPerFileByte * source->vorbis().fileSize();
     std::vector<float> chunk(2 * kChunk);
     for (;;) {
-        const std::size_t n = source.read(chunk.data(), kChunk);
+        const std::size_t n = source->read(chunk.data(), kChunk);
+        if (pcm->frames() + n > maxFrames) {
+            *error = BASS_ERROR_FILEFORM;
+            return nullptr;
+        }
         pcm->samples.insert(pcm->samples.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(2 * n));
         if (n < kChunk) break;
     }
@@ -176,13 +247,7 @@ std::unique_ptr<Source> pcmSource(std::shared_ptr<const Pcm> pcm) {
 }
 
 std::unique_ptr<Source> streamSource(const std::string& path, int rate, int* error) {
-    int channels = 0;
-    int sourceRate = 0;
-    Vorbis v = openVorbis(path, error, &channels, &sourceRate);
-    if (!v) return nullptr;
-    Converter converter = makeConverter(sourceRate, rate, error);
-    if (sourceRate != rate && !converter) return nullptr;
-    return std::make_unique<VorbisSource>(std::move(v), channels, std::move(converter));
+    return openSource(path, rate, error);
 }
 
 void mix(const std::vector<Voice*>& voices, float* out, std::size_t frames) {
