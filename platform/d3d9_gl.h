@@ -172,13 +172,17 @@ private:
 // Vertex and index buffers live in memory; draws hand GL the range they use.
 class Buffer {
 public:
-    explicit Buffer(UINT length) : bytes_(length) {}
+    // Not filled: as on the device, a new buffer's content is undefined,
+    // and the pages nobody writes (the renderer fills a few thousand
+    // vertices of its 64 K) are never made resident.
+    explicit Buffer(UINT length) : bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(length)), length_(length) {}
     HRESULT lock(UINT offset, UINT size, void** data);
-    const std::uint8_t* data() const { return bytes_.data(); }
-    UINT length() const { return static_cast<UINT>(bytes_.size()); }
+    const std::uint8_t* data() const { return bytes_.get(); }
+    UINT length() const { return length_; }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    UINT length_;
 };
 
 // A vertex or an index buffer: memory the renderer locks and fills.

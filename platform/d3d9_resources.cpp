@@ -358,7 +358,7 @@ HRESULT Buffer::lock(UINT offset, UINT size, void** data) {
         *data = nullptr;
         return D3DERR_INVALIDCALL;
     }
-    *data = bytes_.data() + offset;
+    *data = bytes_.get() + offset;
     return D3D_OK;
 }
 
