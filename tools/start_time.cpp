@@ -4,9 +4,10 @@
 //   start_time --map [SECONDS]   ends once the map is on screen, every
 //                                resource of the preload list loaded, or
 //                                that long after (memory on the map)
-//   start_time --play LEVEL      goes from the map into the level and takes
-//                                a pair every eighth of a second until it is
-//                                cleared or stuck, then ends (peak memory)
+//   start_time --play LEVEL      goes from the map, once seen for 1.5 s, into
+//                                the level and takes a pair every eighth of
+//                                a second until it is cleared or stuck, then
+//                                ends (peak memory)
 //   start_time --idle SECONDS    goes from the map into level 112, lets the
 //                                board settle, then stands still for that
 //                                long and prints the CPU time it took
@@ -49,6 +50,12 @@ public:
 
     // The run loop presents the frame of this update before it sees the quit.
     void update(float dt) override {
+        if (until_ == Until::Play || until_ == Until::Idle) {
+            // Before the frame is drawn, where a click on the map switches.
+            inLevel();
+            MahjongApp::update(dt);
+            return;
+        }
         MahjongApp::update(dt);
         switch (until_) {
         case Until::FirstFrame:
@@ -64,17 +71,24 @@ public:
             return;
         case Until::Play:
         case Until::Idle:
-            inLevel();
             return;
         }
     }
 
 private:
     using clock = std::chrono::steady_clock;
+    static constexpr double kMapSeen = 1.5;
 
     void inLevel() {
         if (!game_) {
             if (!std::dynamic_pointer_cast<MapScene>(runningScene())) return;
+            // As a player would: the map is seen, its entrance over, before
+            // a level is chosen, so that the peak is that of a real switch.
+            if (!onMap_) {
+                onMap_ = true;
+                entered_ = clock::now();
+            }
+            if (std::chrono::duration<double>(clock::now() - entered_).count() < kMapSeen) return;
             const auto level = LevelList::instance()->find(level_);
             if (!level) {
                 std::fprintf(stderr, "no level %s\n", level_.c_str());

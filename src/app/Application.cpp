@@ -258,7 +258,8 @@ void Application::runScene(const std::shared_ptr<Scene>& scene, const std::strin
     const std::shared_ptr<Scene> next = scene;
     if (const std::shared_ptr<Scene> old = scene_) {
         old->exitStage();
-        framesToPictureRelease_ = 2;
+        framesToPictureRelease_ = 1;
+        if (Render* render = Render::instance()) render->forgetShownFrame();
     }
     scene_ = next;
     if (!next) return;

@@ -119,9 +119,9 @@ private:
     bool quit_ = false;
     int exitStatus_ = 0;
     std::shared_ptr<Scene> scene_;
-    // A scene left the stage: the pictures only it showed go once a frame
-    // without it has been shown. Until then the renderer holds the last
-    // frame it showed, and whoever switched may still hold the scene.
+    // A scene left the stage: the pictures only it showed go at the next
+    // update, once whoever switched has let go of it (the renderer lets go
+    // of the frame it showed at the switch).
     int framesToPictureRelease_ = 0;
     std::string deviceId_;
     bool fullscreen_ = true;

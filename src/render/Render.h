@@ -54,6 +54,11 @@ public:
     virtual void beginFrame() = 0;
     // Flushes, ends the scene and presents the frame.
     virtual void endFrame() = 0;
+    // The frame on screen will not be shown again as it is (another screen
+    // takes its place): nothing of it is kept, its textures included, so
+    // that the pictures only it showed can go before the next frame reads
+    // its own.
+    virtual void forgetShownFrame() {}
     virtual void setViewport(const Rect& viewport) = 0;
     virtual Rect getViewport() = 0;
     // An image texture with no bitmap yet; makes no device call, so it may be

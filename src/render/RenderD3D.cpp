@@ -278,6 +278,7 @@ void RenderD3D::endFrame() {
     device_->Present(nullptr, nullptr, nullptr, nullptr);
     // The last texture drawn is not kept alive until the next frame.
     applied_.texture.reset();
+    boundTexture_.reset();
     appliedValid_ = false;
 }
 
@@ -289,6 +290,11 @@ void RenderD3D::drawKeptFrame() {
     submitRecord(frame_);
     frame_.clear();
     forgetShownFrame();
+}
+
+void RenderD3D::forgetShownFrame() {
+    shownValid_ = false;
+    shown_.clear();
 }
 
 void RenderD3D::FrameRecord::clear() {

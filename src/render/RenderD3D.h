@@ -91,6 +91,8 @@ public:
     void drawKeptFrame();
     // Frames presented without being drawn again, their back buffer unchanged.
     std::uint64_t repeatedFrames() const { return repeatedFrames_; }
+    // Also when the back buffer no longer holds the kept frame.
+    void forgetShownFrame() override;
 
     // Something other than this renderer changed the device's texture,
     // target or states: the next draw sets everything again.
@@ -152,8 +154,6 @@ private:
     // Projection, texture, stage 0 and addressing, where they differ.
     void applyDrawing(const DeviceState& state);
     void setDeviceViewport(const Viewport& viewport);
-    // The back buffer no longer holds the kept frame.
-    void forgetShownFrame() { shownValid_ = false; }
 
     void fillPresentParameters(const glm::vec2& size, D3DFORMAT format);
     void resetTransformsAndStates();

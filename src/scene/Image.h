@@ -60,6 +60,8 @@ public:
     bool isFlipY() const { return flipY_; }
     int getRepeatX() const { return repeatX_; }
     int getRepeatY() const { return repeatY_; }
+    // The picture this image reads when shown; empty for every other image.
+    const std::string& getShownFile() const { return shownFile_; }
     // Take effect at the next rebuild or size change.
     void setFlip(bool x, bool y);
     void setRepeat(bool x, bool y);

@@ -339,6 +339,35 @@ TEST_F(RenderD3DTest, UnchangedFramesAreNotDrawnAgainAndChangedOnesAre) {
     probe(5, 5, 0xFF0000);
 }
 
+// The frame kept to be compared with the next holds its textures; once it
+// is forgotten (another screen takes its place) they go with it, and the next
+// frame is drawn, not repeated.
+TEST_F(RenderD3DTest, AForgottenFrameLetsItsTexturesGoAndIsNotRepeated) {
+    std::weak_ptr<vorn::Texture> shownOnly;
+    const auto frameOf = [&](const std::shared_ptr<vorn::Texture>& t) {
+        beginFrame();
+        if (t) draw(t, quad(0, 0, 40, 40));
+        render->unsetTexture();
+        render->drawVertexData(quad(100, 10, 20, 20, Color(1, 0, 0, 1)));
+        endFrame();
+    };
+    {
+        auto t = texture(2, 2, PixelFormatRGBA8888, corners2x2);
+        shownOnly = t;
+        frameOf(t);
+    }
+    EXPECT_FALSE(shownOnly.expired()) << "the shown frame is compared with the next, so it keeps what it drew";
+    render->forgetShownFrame();
+    EXPECT_TRUE(shownOnly.expired());
+
+    const std::uint64_t repeated = render->repeatedFrames();
+    frameOf(nullptr);
+    EXPECT_EQ(render->repeatedFrames(), repeated);
+    probe(110, 20, 0xFF0000);
+    frameOf(nullptr);
+    EXPECT_EQ(render->repeatedFrames(), repeated + 1);
+}
+
 namespace {
 
 VornD3D9Calls minus(const VornD3D9Calls& a, const VornD3D9Calls& b) {

@@ -252,10 +252,11 @@ TEST_F(Pictures, APictureLoadedWhenShownIsHeldOnlyNearTheScreen) {
     EXPECT_EQ(drawn(*node).size(), 1u);
 }
 
-// A screen left for another: the large pictures only it showed go once a
-// frame without them has been shown, as the device holds the last frame it
-// showed until the next one; the new screen's stay.
-TEST_F(Pictures, TheLargePicturesOfAScreenLeftGoOnceAFrameWithoutThemIsShown) {
+// A screen left for another: the large pictures only it showed go at the
+// next update, before the new screen's first frame reads pictures of its
+// own (the device lets go of the frame it showed at the switch); the new
+// screen's stay.
+TEST_F(Pictures, TheLargePicturesOfAScreenLeftGoBeforeTheNextScreensFirstFrame) {
     const std::string left = picture("left.png", 600, 600);
     const std::string next = picture("next.png", 600, 600);
     // What the last frame drew stays held until the next one is shown.
@@ -277,7 +278,6 @@ TEST_F(Pictures, TheLargePicturesOfAScreenLeftGoOnceAFrameWithoutThemIsShown) {
     ASSERT_FALSE(leftTexture.expired());
 
     screenOf(next);
-    showFrame();
     showFrame();
     EXPECT_FALSE(vorn::ResourceManager::instance()->isCached(left));
     EXPECT_TRUE(leftTexture.expired());

@@ -66,8 +66,12 @@ public:
     void beginFrame() override {}
     void endFrame() override {
         flush(FlushReason::FrameEnd);
+        bound_.reset();
         ++frames;
     }
+    // The batches stand for the frame the device shows: a new screen makes
+    // the device let go of them.
+    void forgetShownFrame() override { batches.clear(); }
     void setViewport(const Rect& r) override { viewport = r; }
     Rect getViewport() override { return viewport; }
     std::shared_ptr<Texture> createTexture() override { return std::make_shared<RecordingTexture>(); }
