@@ -4,12 +4,16 @@
 #include "render/Bitmap.h"
 #include "render/RenderD3D.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace vorn::d3d {
 
 namespace {
+
+// A picture is copied to the device in bands of about this many bytes.
+constexpr int kLoadBandBytes = 256 * 1024;
 
 // One device pixel, 0xAARRGGBB, stored little-endian: bytes B, G, R, A.
 inline void put(std::uint8_t* out, unsigned r, unsigned g, unsigned b, unsigned a) {
@@ -182,18 +186,28 @@ void TextureD3D::load() {
         log("TextureD3D::load() ERROR texture not created");
         return;
     }
-    D3DLOCKED_RECT locked{};
-    if (FAILED(texture_->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD)) || !locked.pBits) {
-        return;
-    }
+    // Band by band: the device stages what a lock hands out until the
+    // unlock, so a lock of the whole picture would hold it a third time
+    // beside the bitmap and the device's own storage.
+    const int rowBytes = bitmap.width() * (format_ == PixelFormatA8 ? 1 : 4);
+    const int bandRows = std::max(1, kLoadBandBytes / rowBytes);
     const std::uint8_t* in = bitmap.pixels().data();
-    auto* out = static_cast<std::uint8_t*>(locked.pBits);
-    for (int y = 0; y < bitmap.height(); ++y) {
-        convertRow(format_, in, out, bitmap.width());
-        in += pitch_;
-        out += locked.Pitch;
+    for (int top = 0; top < bitmap.height(); top += bandRows) {
+        const int bottom = std::min(bitmap.height(), top + bandRows);
+        const RECT band{0, top, bitmap.width(), bottom};
+        D3DLOCKED_RECT locked{};
+        if (FAILED(texture_->LockRect(0, &locked, &band, D3DLOCK_DISCARD)) || !locked.pBits) {
+            log("TextureD3D::load() ERROR can't lock rows %d to %d", top, bottom);
+            return;
+        }
+        auto* out = static_cast<std::uint8_t*>(locked.pBits);
+        for (int y = top; y < bottom; ++y) {
+            convertRow(format_, in, out, bitmap.width());
+            in += pitch_;
+            out += locked.Pitch;
+        }
+        texture_->UnlockRect(0);
     }
-    texture_->UnlockRect(0);
     if (releasePixels_) bitmap_.reset();
 }
 

@@ -65,6 +65,50 @@ TEST_F(RenderD3DTest, TexturesAreDrawnTopRowFirst) {
     probe(35, 35, 0xFFFFFF);
 }
 
+// A large picture goes to the device band by band: every row lands where it
+// belongs, converted, across the bands' seams and in the last, shorter band.
+TEST_F(RenderD3DTest, LargePicturesArriveWholeRowByRow) {
+    struct Case {
+        int format;
+        int width, height;
+        int sourceBytes;
+    };
+    for (const Case& c : {Case{PixelFormatRGBA8888, 300, 700, 4}, Case{vorn::PixelFormatRGB888, 257, 1031, 3},
+                          Case{PixelFormatA8, 1500, 401, 1}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", format " +
+                     std::to_string(c.format));
+        const std::size_t rowBytes = static_cast<std::size_t>(c.width) * c.sourceBytes;
+        std::vector<std::uint8_t> bytes(rowBytes * c.height);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<std::uint8_t>(i % rowBytes * 7 + i / rowBytes * 13);
+        }
+        auto t = texture(c.width, c.height, c.format, bytes);
+        IDirect3DTexture9* device = static_cast<vorn::d3d::TextureD3D&>(*t).deviceTexture();
+        ASSERT_NE(device, nullptr);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(device->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        int wrongRows = 0, firstWrong = -1;
+        for (int y = 0; y < c.height; ++y) {
+            const std::uint8_t* in = bytes.data() + y * rowBytes;
+            const std::uint8_t* out = static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch;
+            bool same = true;
+            for (int x = 0; x < c.width && same; ++x, in += c.sourceBytes) {
+                if (c.format == PixelFormatA8) {
+                    same = out[x] == in[0];
+                } else {
+                    // Stored B, G, R, A.
+                    const std::uint8_t alpha = c.sourceBytes == 4 ? in[3] : 255;
+                    const std::uint8_t* px = out + 4 * x;
+                    same = px[0] == in[2] && px[1] == in[1] && px[2] == in[0] && px[3] == alpha;
+                }
+            }
+            if (!same && wrongRows++ == 0) firstWrong = y;
+        }
+        device->UnlockRect(0);
+        EXPECT_EQ(wrongRows, 0) << "first wrong row " << firstWrong;
+    }
+}
+
 TEST_F(RenderD3DTest, AlphaTexturesTakeColourFromTheVertexAndAlphaFromTheTexel) {
     // Opaque left column, clear right column.
     auto mask = texture(2, 1, PixelFormatA8, {255, 0});
