@@ -50,12 +50,8 @@ public:
 
     // The run loop presents the frame of this update before it sees the quit.
     void update(float dt) override {
-        if (until_ == Until::Play || until_ == Until::Idle) {
-            // Before the frame is drawn, where a click on the map switches.
-            inLevel();
-            MahjongApp::update(dt);
-            return;
-        }
+        // Before the frame is drawn, where a click on the map switches.
+        if (until_ == Until::Play || until_ == Until::Idle) inLevel();
         MahjongApp::update(dt);
         switch (until_) {
         case Until::FirstFrame:
@@ -63,11 +59,7 @@ public:
             return;
         case Until::Map:
             if (!std::dynamic_pointer_cast<MapScene>(runningScene())) return;
-            if (!onMap_) {
-                onMap_ = true;
-                entered_ = clock::now();
-            }
-            if (std::chrono::duration<double>(clock::now() - entered_).count() >= seconds_) quit();
+            if (secondsOnMap() >= seconds_) quit();
             return;
         case Until::Play:
         case Until::Idle:
@@ -79,16 +71,21 @@ private:
     using clock = std::chrono::steady_clock;
     static constexpr double kMapSeen = 1.5;
 
+    // Seconds since the map was first seen on screen.
+    double secondsOnMap() {
+        if (!onMap_) {
+            onMap_ = true;
+            entered_ = clock::now();
+        }
+        return std::chrono::duration<double>(clock::now() - entered_).count();
+    }
+
     void inLevel() {
         if (!game_) {
             if (!std::dynamic_pointer_cast<MapScene>(runningScene())) return;
             // As a player would: the map is seen, its entrance over, before
             // a level is chosen, so that the peak is that of a real switch.
-            if (!onMap_) {
-                onMap_ = true;
-                entered_ = clock::now();
-            }
-            if (std::chrono::duration<double>(clock::now() - entered_).count() < kMapSeen) return;
+            if (secondsOnMap() < kMapSeen) return;
             const auto level = LevelList::instance()->find(level_);
             if (!level) {
                 std::fprintf(stderr, "no level %s\n", level_.c_str());
