@@ -1,10 +1,13 @@
 #include "services/Http.h"
 
+#include "core/Log.h"
+
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <cctype>
-#include <mutex>
+#include <type_traits>
 
 namespace vorn {
 
@@ -39,12 +42,61 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// libcurl, loaded at the first request rather than with the program: it
+// and the TLS, Kerberos and LDAP libraries it brings cost every start some
+// ten milliseconds and six megabytes, and most runs send nothing.
+struct Curl {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+// The loaded library, set up for the process; null when it can't be had.
+// Never unloaded.
+const Curl* curl() {
+    static const Curl* const loaded = []() -> const Curl* {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            log("Http: libcurl can't be loaded (%s); no request is sent", dlerror());
+            return nullptr;
+        }
+        static Curl api;
+        bool complete = true;
+        const auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            complete = complete && function != nullptr;
+        };
+        bind(api.globalInit, "curl_global_init");
+        bind(api.easyInit, "curl_easy_init");
+        bind(api.easySetopt, "curl_easy_setopt");
+        bind(api.easyPerform, "curl_easy_perform");
+        bind(api.easyGetinfo, "curl_easy_getinfo");
+        bind(api.easyStrerror, "curl_easy_strerror");
+        bind(api.easyCleanup, "curl_easy_cleanup");
+        bind(api.slistAppend, "curl_slist_append");
+        bind(api.slistFreeAll, "curl_slist_free_all");
+        if (!complete) {
+            log("Http: the libcurl found lacks functions the game calls; no request is sent");
+            return nullptr;
+        }
+        if (api.globalInit(CURL_GLOBAL_ALL) != CURLE_OK) {
+            log("Http: libcurl can't set itself up; no request is sent");
+            return nullptr;
+        }
+        return &api;
+    }();
+    return loaded;
+}
+
 } // namespace
 
-void httpGlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
-}
+void httpGlobalInit() { curl(); }
 
 void setHttpTimeouts(long connectMilliseconds, long totalMilliseconds) {
     connectTimeout = connectMilliseconds;
@@ -53,51 +105,51 @@ void setHttpTimeouts(long connectMilliseconds, long totalMilliseconds) {
 
 HttpResponse httpRequest(const std::string& method, const std::string& url, const std::string& body,
                          const std::map<std::string, std::string>& headers) {
-    httpGlobalInit();
+    const Curl* api = curl();
     HttpResponse response;
-    CURL* curl = curl_easy_init();
+    CURL* curl = api ? api->easyInit() : nullptr;
     if (curl == nullptr) {
         response.code = -1;
         response.body = "Failed to query.";
         return response;
     }
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response);
+    api->easySetopt(curl, CURLOPT_URL, url.c_str());
+    api->easySetopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    api->easySetopt(curl, CURLOPT_WRITEDATA, &response);
+    api->easySetopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+    api->easySetopt(curl, CURLOPT_HEADERDATA, &response);
     // A worker thread must never be stopped by a signal, nor wait for ever
     // on a server that accepts and then says nothing.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout.load());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, totalTimeout.load());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
+    api->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeout.load());
+    api->easySetopt(curl, CURLOPT_TIMEOUT_MS, totalTimeout.load());
+    api->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http");
     if (method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        api->easySetopt(curl, CURLOPT_POST, 1L);
+        api->easySetopt(curl, CURLOPT_POSTFIELDS, body.data());
+        api->easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     }
     curl_slist* list = nullptr;
-    for (const auto& [name, value] : headers) list = curl_slist_append(list, (name + ": " + value).c_str());
-    if (list != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    for (const auto& [name, value] : headers) list = api->slistAppend(list, (name + ": " + value).c_str());
+    if (list != nullptr) api->easySetopt(curl, CURLOPT_HTTPHEADER, list);
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = api->easyPerform(curl);
     if (result == CURLE_OK) {
         long code = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+        api->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &code);
         response.code = static_cast<int>(code);
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
         response.code = 28;
         response.body = "Operation Timeout.";
     } else if (result == CURLE_SSL_CERTPROBLEM) {
         response.code = 58;
-        response.body = curl_easy_strerror(result);
+        response.body = api->easyStrerror(result);
     } else {
         response.code = -1;
         response.body = "Failed to query.";
     }
-    curl_slist_free_all(list);
-    curl_easy_cleanup(curl);
+    api->slistFreeAll(list);
+    api->easyCleanup(curl);
     return response;
 }
 

@@ -17,8 +17,10 @@ struct HttpResponse {
     std::map<std::string, std::string> headers;
 };
 
-// Sets libcurl up for the process. Run it on the main thread before any
-// worker makes a request; later calls do nothing.
+// Loads libcurl and sets it up for the process (a request does it too,
+// when nothing did before). Run it on the main thread before any worker
+// makes a request; later calls do nothing. Without libcurl every request
+// fails with -1, and the reason is logged once.
 void httpGlobalInit();
 
 // One blocking request over plain HTTP. "POST" sends the body; any other
