@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -99,16 +101,33 @@ std::string temporaryName(const std::string& target) {
 
 } // namespace
 
+void Data::Free::operator()(std::uint8_t* bytes) const noexcept { std::free(bytes); }
+
+Data::Block Data::allocate(std::uint32_t size, bool zeros) {
+    void* bytes = zeros ? std::calloc(size, 1) : std::malloc(size);
+    if (bytes == nullptr) throw std::bad_alloc();
+    return Block(static_cast<std::uint8_t*>(bytes));
+}
+
 Data::Data(std::uint32_t size) {
     if (size == 0) return;
-    data_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    data_ = allocate(size, false);
     size_ = size;
     capacity_ = size;
 }
 
+Data Data::zeroed(std::uint32_t size) {
+    Data data;
+    if (size == 0) return data;
+    data.data_ = allocate(size, true);
+    data.size_ = size;
+    data.capacity_ = size;
+    return data;
+}
+
 Data::Data(const void* bytes, std::uint32_t size) {
     if (size == 0 || bytes == nullptr) return;
-    data_ = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    data_ = allocate(size, false);
     std::memcpy(data_.get(), bytes, size);
     size_ = size;
     capacity_ = size;
@@ -170,7 +189,7 @@ Data Data::readFile(const std::string& name, std::uint32_t limit, bool* cut) {
     }
     const auto expected = static_cast<std::uint32_t>(fileSize);
     if (expected > 0) {
-        auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(expected);
+        Block bytes = allocate(expected, false);
         const size_t got = std::fread(bytes.get(), 1, expected, file);
         if (std::ferror(file)) {
             log("Can't read: %s [%s]", path, errnoText(errno).c_str());
@@ -298,7 +317,7 @@ void Data::append(const void* bytes, std::uint32_t n) {
         std::uint64_t grown = capacity_ == 0 ? 256 : std::uint64_t(capacity_) * 2;
         while (grown < needed) grown *= 2;
         const auto newCapacity = static_cast<std::uint32_t>(grown > kMaxSize ? kMaxSize : grown);
-        auto block = std::make_unique_for_overwrite<std::uint8_t[]>(newCapacity);
+        Block block = allocate(newCapacity, false);
         if (size_ > 0) std::memcpy(block.get(), data_.get(), size_);
         // bytes may point into the old block, so copy before it is freed.
         std::memcpy(block.get() + size_, bytes, n);

@@ -20,6 +20,10 @@ public:
     Data() = default;
     // size bytes of unspecified contents.
     explicit Data(std::uint32_t size);
+    // size bytes of zeros. A large block comes as fresh pages, which take
+    // memory only once written: a buffer filled here and there costs what
+    // is written.
+    static Data zeroed(std::uint32_t size);
     Data(const void* bytes, std::uint32_t size);
     Data(const Data& other);
     Data(Data&& other) noexcept;
@@ -73,7 +77,15 @@ public:
     bool empty() const { return size_ == 0; }
 
 private:
-    std::unique_ptr<std::uint8_t[]> data_;
+    // malloc'd, so that zeroed blocks can come from calloc.
+    struct Free {
+        void operator()(std::uint8_t* bytes) const noexcept;
+    };
+    using Block = std::unique_ptr<std::uint8_t[], Free>;
+    // size bytes, zeros or unspecified; throws std::bad_alloc when refused.
+    static Block allocate(std::uint32_t size, bool zeros);
+
+    Block data_;
     std::uint32_t size_ = 0;
     // Only append's growth rule reads it; a buffer read from a file keeps 0.
     std::uint32_t capacity_ = 0;

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 #include "support/LogCapture.h"
 
 using vorn::test::captureLog;
@@ -85,6 +88,28 @@ TEST(Data, AppendOfItsOwnBytesSurvivesReallocation) {
     ASSERT_EQ(data.capacity(), 256u);
     data.append(data.data(), data.size()); // grows: the source block is replaced
     EXPECT_EQ(bytesOf(data), std::string(512, 'x'));
+}
+
+// A zeroed block is zeros, and a large one takes memory only in the pages
+// written to (the glyph page relies on it: 4 or 16 MB of which a few rows
+// are used).
+TEST(Data, ZeroedBlocksAreZerosAndTakeMemoryOnlyWhereWritten) {
+    const auto residentBytes = [] {
+        std::ifstream statm("/proc/self/statm");
+        long long pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return resident * static_cast<long long>(sysconf(_SC_PAGESIZE));
+    };
+    EXPECT_TRUE(vorn::Data::zeroed(0).empty());
+    constexpr std::uint32_t size = 64u << 20;
+    const long long before = residentBytes();
+    vorn::Data data = vorn::Data::zeroed(size);
+    ASSERT_EQ(data.size(), size);
+    data.data()[size / 2] = 7;
+    EXPECT_LT(residentBytes() - before, 16ll << 20);
+    const auto* bytes = data.data();
+    EXPECT_EQ(std::count(bytes, bytes + size, 0), size - 1);
+    EXPECT_EQ(bytes[size / 2], 7);
 }
 
 TEST(Data, CopiesAreIndependentAndMovesEmptyTheSource) {

@@ -10,6 +10,7 @@
 #include "render/fonts/EasyFont.h"
 #include "render/fonts/GlyphAtlas.h"
 #include "render/fonts/TTFFont.h"
+#include "render/TextureD3D.h"
 
 #include <algorithm>
 #include <string>
@@ -235,6 +236,64 @@ TEST_F(TrueTypeDrawingTest, NewCharactersAreUploadedInPlaceAndShow) {
     // The accent of the "É" rises above the capital height.
     EXPECT_LT(box.top, 80 + font->findGlyph(U'H')->corners[0].y - 3);
     EXPECT_EQ(box.bottom, 79);
+}
+
+// The device is given the rows of the page that hold glyphs, and then each
+// changed region with the one-pixel border that filtering at the glyphs'
+// edges reads, never the empty rest of the page; what it holds there is
+// the page.
+TEST_F(TextDrawingTest, TheAtlasDeviceCopyIsTheUsedRowsAndTheBordersFilteringReads) {
+    constexpr int side = 256;
+    const Data bytes = Data::readFile(gameFont);
+    GlyphAtlas atlas(side);
+    // The lowest row and the union of the glyphs' images on the page.
+    struct Rect {
+        int x0 = side, y0 = side, x1 = 0, y1 = 0;
+    };
+    const auto imageOf = [](const std::vector<Glyph>& glyphs) {
+        Rect r;
+        for (const Glyph& g : glyphs) {
+            r.x0 = std::min(r.x0, static_cast<int>(std::lround(g.uv[0].x * side)));
+            r.y0 = std::min(r.y0, static_cast<int>(std::lround(g.uv[0].y * side)));
+            r.x1 = std::max(r.x1, static_cast<int>(std::lround(g.uv[2].x * side)));
+            r.y1 = std::max(r.y1, static_cast<int>(std::lround(g.uv[2].y * side)));
+        }
+        return r;
+    };
+    const auto expectDeviceHoldsThePage = [&](const std::shared_ptr<Texture>& texture, const RECT& area) {
+        auto* d3dTexture = dynamic_cast<d3d::TextureD3D*>(texture.get());
+        ASSERT_NE(d3dTexture, nullptr);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(d3dTexture->deviceTexture()->LockRect(0, &locked, &area, D3DLOCK_READONLY), D3D_OK);
+        int differing = 0;
+        for (LONG y = area.top; y < area.bottom; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(locked.pBits) + (y - area.top) * locked.Pitch;
+            for (LONG x = area.left; x < area.right; ++x) {
+                differing += row[x - area.left] != atlas.coverage(x, y);
+            }
+        }
+        d3dTexture->deviceTexture()->UnlockRect(0);
+        EXPECT_EQ(differing, 0);
+    };
+
+    const Rect first = imageOf(atlas.packGlyphs(bytes, 16.0f, 1.0f, U"ABCDEFGHIJ"));
+    const auto texture = atlas.createTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getSize(), glm::vec2(side, side));
+    ASSERT_LT(first.y1 + 1, side / 2);
+    EXPECT_EQ(atlas.stats().bytesUploaded, static_cast<std::uint64_t>(side) * (first.y1 + 1));
+    expectDeviceHoldsThePage(texture, RECT{0, 0, side, first.y1 + 1});
+
+    const Rect second = imageOf(atlas.packGlyphs(bytes, 40.0f, 1.0f, U"WM@"));
+    ASSERT_GT(second.y1, first.y1);
+    const auto before = atlas.stats().bytesUploaded;
+    EXPECT_EQ(atlas.createTexture(), texture);
+    const RECT region{std::max(second.x0 - 1, 0), std::max(second.y0 - 1, 0), std::min(second.x1 + 1, side),
+                      std::min(second.y1 + 1, side)};
+    EXPECT_EQ(atlas.stats().bytesUploaded - before,
+              static_cast<std::uint64_t>(region.right - region.left) * (region.bottom - region.top));
+    EXPECT_EQ(atlas.stats().regionUploads, 1);
+    expectDeviceHoldsThePage(texture, region);
 }
 
 TEST_F(TrueTypeDrawingTest, DrawingNowMatchesTheBuiltGeometry) {

@@ -76,6 +76,28 @@ bool outlineFitsItsRoom(const stbtt_fontinfo& info, int glyph, float scale) {
     return inside;
 }
 
+// Copies the page's pixels in region to the device texture: the bytes
+// copied, or 0 (logged) when the device refuses.
+std::size_t copyToDevice(IDirect3DTexture9* texture, const RECT& region, const std::uint8_t* page, int side) {
+    D3DLOCKED_RECT locked{};
+    // Every pixel of the region is written: what the device held there
+    // need not be read back first.
+    if (FAILED(texture->LockRect(0, &locked, &region, D3DLOCK_DISCARD))) {
+        log("GlyphAtlas: can't lock the page texture");
+        return 0;
+    }
+    const auto width = static_cast<std::size_t>(region.right - region.left);
+    auto* destination = static_cast<std::uint8_t*>(locked.pBits);
+    const std::uint8_t* source = page + static_cast<std::size_t>(region.top) * side + region.left;
+    for (LONG y = region.top; y < region.bottom; ++y) {
+        std::memcpy(destination, source, width);
+        destination += locked.Pitch;
+        source += side;
+    }
+    texture->UnlockRect(0);
+    return width * static_cast<std::size_t>(region.bottom - region.top);
+}
+
 } // namespace
 
 GlyphAtlas* GlyphAtlas::instance() {
@@ -111,20 +133,21 @@ void GlyphAtlas::startPage(int side) {
     side_ = std::max(side, 1);
     page_ = std::make_shared<Bitmap>();
     const auto size = static_cast<std::uint32_t>(side_) * static_cast<std::uint32_t>(side_);
-    Data pixels(size);
-    std::memset(pixels.data(), 0, size);
-    page_->create(std::move(pixels), side_, side_, PixelFormatA8);
+    // Only the rows glyphs are drawn into take memory.
+    page_->create(Data::zeroed(size), side_, side_, PixelFormatA8);
     // A gap of one pixel around every glyph, so that filtering at a glyph's
-    // edge never picks up its neighbour; no oversampling.
+    // edge never picks up its neighbour; no oversampling. stb_truetype
+    // clears the pixels it is given, which would make the whole page take
+    // memory: the page is clear already, so the packer gets it afterwards.
     packer_ = {};
-    packerReady_ = stbtt_PackBegin(&packer_, page_->writablePixels(), side_, side_, side_, 1, nullptr) != 0;
-    if (!packerReady_) {
+    packerReady_ = stbtt_PackBegin(&packer_, nullptr, side_, side_, side_, 1, nullptr) != 0;
+    if (packerReady_) {
+        packer_.pixels = page_->writablePixels();
+    } else {
         log("GlyphAtlas: can't set up the packer for a page of %d pixels", side_);
     }
     texture_.reset();
-    dirtyX0_ = dirtyY0_ = 0;
-    dirtyX1_ = side_;
-    dirtyY1_ = side_;
+    dirtyX0_ = dirtyY0_ = dirtyX1_ = dirtyY1_ = 0;
     dirty_ = true;
     stats_ = {};
 }
@@ -253,7 +276,9 @@ std::shared_ptr<Texture> GlyphAtlas::createTexture() {
 }
 
 // The texture is on the device: only the rectangle around what was packed
-// since the last upload is copied.
+// since the last upload is copied, with the border of one pixel that
+// filtering at the glyphs' edges reads (the device's copy of it may never
+// have been written).
 bool GlyphAtlas::uploadRegion() {
     auto* d3dTexture = dynamic_cast<d3d::TextureD3D*>(texture_.get());
     IDirect3DTexture9* deviceTexture = d3dTexture ? d3dTexture->deviceTexture() : nullptr;
@@ -268,35 +293,47 @@ bool GlyphAtlas::uploadRegion() {
         log("GlyphAtlas: the page texture is not alpha-only; new glyphs not uploaded");
         return true;
     }
-    RECT region{dirtyX0_, dirtyY0_, dirtyX1_, dirtyY1_};
-    D3DLOCKED_RECT locked{};
-    if (FAILED(deviceTexture->LockRect(0, &locked, &region, 0))) {
+    const RECT region{std::max(dirtyX0_ - 1, 0), std::max(dirtyY0_ - 1, 0), std::min(dirtyX1_ + 1, side_),
+                      std::min(dirtyY1_ + 1, side_)};
+    const std::size_t copied = copyToDevice(deviceTexture, region, page_->pixels().data(), side_);
+    if (copied == 0) {
         // Stays dirty: the next call tries again.
-        log("GlyphAtlas: can't lock the page texture");
         return true;
     }
-    const auto width = static_cast<std::size_t>(dirtyX1_ - dirtyX0_);
-    auto* destination = static_cast<std::uint8_t*>(locked.pBits);
-    const std::uint8_t* source = page_->pixels().data() + static_cast<std::size_t>(dirtyY0_) * side_ + dirtyX0_;
-    for (int y = dirtyY0_; y < dirtyY1_; ++y) {
-        std::memcpy(destination, source, width);
-        destination += locked.Pitch;
-        source += side_;
-    }
-    deviceTexture->UnlockRect(0);
     ++stats_.regionUploads;
-    stats_.bytesUploaded += width * static_cast<std::size_t>(dirtyY1_ - dirtyY0_);
+    stats_.bytesUploaded += copied;
     dirtyX0_ = dirtyY0_ = dirtyX1_ = dirtyY1_ = 0;
     dirty_ = false;
     return true;
 }
 
-// The texture has no device copy yet: the page itself becomes its bitmap.
+// The texture has no device copy yet: the page becomes its bitmap, and the
+// device texture is made with the rows that hold glyphs so far, and the row
+// below them that filtering reads. The rows further down are never read
+// before glyphs are packed there, and each of those uploads brings its own
+// border: the device never copies the empty rest of the page.
 void GlyphAtlas::uploadPage() {
     texture_->setBitmap(page_);
-    texture_->load();
     ++stats_.pageUploads;
-    stats_.bytesUploaded += page_->pixels().size();
+    auto* d3dTexture = dynamic_cast<d3d::TextureD3D*>(texture_.get());
+    if (d3dTexture && d3dTexture->createEmptyTexture(side_, side_, PixelFormatA8, false)) {
+        const bool packed = dirtyX0_ != dirtyX1_ && dirtyY0_ != dirtyY1_;
+        const RECT rows{0, 0, side_, packed ? std::min(dirtyY1_ + 1, side_) : 0};
+        const std::size_t copied =
+            rows.bottom > 0 ? copyToDevice(d3dTexture->deviceTexture(), rows, page_->pixels().data(), side_) : 0;
+        stats_.bytesUploaded += copied;
+        if (rows.bottom > 0 && copied == 0) {
+            // Whatever the device holds, the rows are sent again at the next update.
+            dirtyX0_ = dirtyY0_ = 0;
+            dirtyX1_ = side_;
+            dirty_ = true;
+            return;
+        }
+    } else {
+        // Another renderer's texture copies the page whole.
+        texture_->load();
+        stats_.bytesUploaded += page_->pixels().size();
+    }
     dirtyX0_ = dirtyY0_ = dirtyX1_ = dirtyY1_ = 0;
     dirty_ = false;
 }

@@ -21,7 +21,8 @@ class Texture;
 // Glyphs are packed once and never move, so the page only fills; its single
 // texture is updated in place, changed region by changed region. The page's
 // pixels exist once on this side of the device: the bitmap the glyphs are
-// rendered into is the texture's own.
+// rendered into is the texture's own. Only the rows that hold glyphs take
+// memory there, and only they are copied to the device.
 //
 // Fonts may be made on the loading worker while the main thread lays out
 // text: packing and reading the page are locked. The texture is made and
@@ -29,7 +30,7 @@ class Texture;
 class GlyphAtlas {
 public:
     struct Stats {
-        // Whole-page copies handed to a texture (the first upload).
+        // First uploads, which make the texture.
         int pageUploads = 0;
         // In-place updates of a changed region.
         int regionUploads = 0;
