@@ -120,3 +120,7 @@ DWORD vornD3D9PresentedPixel(IDirect3DDevice9* device, int x, int y) {
 VornD3D9Calls vornD3D9Calls(IDirect3DDevice9* device) {
     return device ? static_cast<d3d9gl::Device*>(device)->calls() : VornD3D9Calls{};
 }
+
+bool vornD3D9ProgramWasKept(IDirect3DDevice9* device) {
+    return device && static_cast<d3d9gl::Device*>(device)->programWasKept();
+}

@@ -2,10 +2,13 @@
 // 0, blending, alpha test, culling and scissor carried out by one GL program.
 
 #include "platform/d3d9_gl.h"
+#include "platform/d3d9_program_cache.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 namespace d3d9gl {
 
@@ -180,6 +183,44 @@ Box intersect(const Box& a, const Box& b) {
 } // namespace
 
 bool Device::buildProgram() {
+    // Only a driver that hands binaries out can take them back.
+    GLint formats = 0;
+    if (gl_.GetProgramBinary && gl_.ProgramBinary) {
+        glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    }
+    const auto text = [](GLenum name) {
+        const auto* value = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(value ? value : "");
+    };
+    const std::string path = formats > 0 ? programCachePath() : std::string();
+    const std::uint64_t key =
+        programKey({vertexShader, fragmentShader, text(GL_VENDOR), text(GL_RENDERER), text(GL_VERSION)});
+    programWasKept_ = !path.empty() && loadKeptProgram(path, key);
+    if (!programWasKept_) {
+        if (!compileProgram()) {
+            return false;
+        }
+        if (!path.empty()) {
+            keepProgram(path, key);
+        }
+    }
+    uniforms_.transform = gl_.GetUniformLocation(program_, "transform");
+    uniforms_.sampler = gl_.GetUniformLocation(program_, "sampler");
+    uniforms_.textureMode = gl_.GetUniformLocation(program_, "textureMode");
+    uniforms_.colorOp = gl_.GetUniformLocation(program_, "colorOp");
+    uniforms_.colorArg1 = gl_.GetUniformLocation(program_, "colorArg1");
+    uniforms_.colorArg2 = gl_.GetUniformLocation(program_, "colorArg2");
+    uniforms_.alphaOp = gl_.GetUniformLocation(program_, "alphaOp");
+    uniforms_.alphaArg1 = gl_.GetUniformLocation(program_, "alphaArg1");
+    uniforms_.alphaArg2 = gl_.GetUniformLocation(program_, "alphaArg2");
+    uniforms_.alphaTest = gl_.GetUniformLocation(program_, "alphaTest");
+    uniforms_.alphaFunc = gl_.GetUniformLocation(program_, "alphaFunc");
+    uniforms_.alphaRef = gl_.GetUniformLocation(program_, "alphaRef");
+    uniforms_.lighting = gl_.GetUniformLocation(program_, "lighting");
+    return true;
+}
+
+bool Device::compileProgram() {
     auto compile = [this](GLenum kind, const char* source) -> GLuint {
         const GLuint shader = gl_.CreateShader(kind);
         gl_.ShaderSource(shader, 1, &source, nullptr);
@@ -206,6 +247,9 @@ bool Device::buildProgram() {
     gl_.BindAttribLocation(program_, attribPosition, "position");
     gl_.BindAttribLocation(program_, attribColor, "color");
     gl_.BindAttribLocation(program_, attribTexcoord, "texcoord");
+    if (gl_.ProgramParameteri) {
+        gl_.ProgramParameteri(program_, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+    }
     gl_.LinkProgram(program_);
     gl_.DeleteShader(vertex);
     gl_.DeleteShader(fragment);
@@ -217,20 +261,47 @@ bool Device::buildProgram() {
         std::fprintf(stderr, "d3d9: shaders do not link: %s\n", text);
         return false;
     }
-    uniforms_.transform = gl_.GetUniformLocation(program_, "transform");
-    uniforms_.sampler = gl_.GetUniformLocation(program_, "sampler");
-    uniforms_.textureMode = gl_.GetUniformLocation(program_, "textureMode");
-    uniforms_.colorOp = gl_.GetUniformLocation(program_, "colorOp");
-    uniforms_.colorArg1 = gl_.GetUniformLocation(program_, "colorArg1");
-    uniforms_.colorArg2 = gl_.GetUniformLocation(program_, "colorArg2");
-    uniforms_.alphaOp = gl_.GetUniformLocation(program_, "alphaOp");
-    uniforms_.alphaArg1 = gl_.GetUniformLocation(program_, "alphaArg1");
-    uniforms_.alphaArg2 = gl_.GetUniformLocation(program_, "alphaArg2");
-    uniforms_.alphaTest = gl_.GetUniformLocation(program_, "alphaTest");
-    uniforms_.alphaFunc = gl_.GetUniformLocation(program_, "alphaFunc");
-    uniforms_.alphaRef = gl_.GetUniformLocation(program_, "alphaRef");
-    uniforms_.lighting = gl_.GetUniformLocation(program_, "lighting");
     return true;
+}
+
+bool Device::loadKeptProgram(const std::string& path, std::uint64_t key) {
+    const std::optional<ProgramBinary> kept = readProgramCache(path, key);
+    if (!kept) {
+        return false;
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const GLuint program = gl_.CreateProgram();
+    gl_.ProgramBinary(program, kept->format, kept->bytes.data(), static_cast<GLsizei>(kept->bytes.size()));
+    GLint ok = 0;
+    gl_.GetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (glGetError() != GL_NO_ERROR || !ok) {
+        // Made by a driver this one no longer is: it is built anew and replaced.
+        std::fprintf(stderr, "d3d9: the driver refuses the kept program binary; it is built from source\n");
+        gl_.DeleteProgram(program);
+        return false;
+    }
+    program_ = program;
+    return true;
+}
+
+void Device::keepProgram(const std::string& path, std::uint64_t key) {
+    GLint length = 0;
+    gl_.GetProgramiv(program_, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0) {
+        return;
+    }
+    ProgramBinary binary;
+    binary.bytes.resize(static_cast<std::size_t>(length));
+    GLsizei got = 0;
+    GLenum format = 0;
+    gl_.GetProgramBinary(program_, length, &got, &format, binary.bytes.data());
+    if (got <= 0) {
+        return;
+    }
+    binary.bytes.resize(static_cast<std::size_t>(got));
+    binary.format = format;
+    writeProgramCache(path, binary, key);
 }
 
 bool Device::bindTarget(UINT& width, UINT& height) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -76,6 +77,11 @@ struct GlFunctions {
     // OpenGL 4.5; without it a lock reads the whole level back to copy out
     // its rectangle.
     PFNGLGETTEXTURESUBIMAGEPROC GetTextureSubImage = nullptr;
+    // OpenGL 4.1 or ARB_get_program_binary; without them the program is
+    // built from source at every start.
+    PFNGLGETPROGRAMBINARYPROC GetProgramBinary = nullptr;
+    PFNGLPROGRAMBINARYPROC ProgramBinary = nullptr;
+    PFNGLPROGRAMPARAMETERIPROC ProgramParameteri = nullptr;
 
     // False when any required entry point is missing.
     bool load();
@@ -270,6 +276,7 @@ public:
     std::uint64_t textureWrites() const { return textureWrites_.load(std::memory_order_relaxed); }
     DWORD presentedPixel(int x, int y) const;
     const VornD3D9Calls& calls() const { return calls_; }
+    bool programWasKept() const { return programWasKept_; }
 
 private:
     HRESULT createBackBuffer(UINT width, UINT height);
@@ -278,7 +285,12 @@ private:
     // Binds the current target and sets the GL state for drawing or clearing.
     bool bindTarget(UINT& width, UINT& height);
     void applyScissor(UINT targetWidth, UINT targetHeight, bool forClear);
+    // The program from the binary an earlier device kept, else built from
+    // source and kept for the next one.
     bool buildProgram();
+    bool compileProgram();
+    bool loadKeptProgram(const std::string& path, std::uint64_t key);
+    void keepProgram(const std::string& path, std::uint64_t key);
     void pace();
 
     // What one indexed draw reads: its indices, their range and where each
@@ -310,6 +322,7 @@ private:
     GlFunctions gl_;
 
     GLuint program_ = 0;
+    bool programWasKept_ = false;
     struct {
         GLint transform, sampler, textureMode, colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2,
             alphaTest, alphaFunc, alphaRef, lighting;

@@ -42,3 +42,7 @@ struct VornD3D9Calls {
     std::uint64_t streams = 0;
 };
 VornD3D9Calls vornD3D9Calls(IDirect3DDevice9* device);
+
+// Whether the device's shader program came from the binary an earlier
+// device kept, rather than from source.
+bool vornD3D9ProgramWasKept(IDirect3DDevice9* device);

@@ -55,6 +55,9 @@ bool GlFunctions::load() {
     ok &= loadEntry(DrawRangeElements, "glDrawRangeElements");
     ok &= loadEntry(ActiveTexture, "glActiveTexture");
     GetTextureSubImage = reinterpret_cast<PFNGLGETTEXTURESUBIMAGEPROC>(SDL_GL_GetProcAddress("glGetTextureSubImage"));
+    GetProgramBinary = reinterpret_cast<PFNGLGETPROGRAMBINARYPROC>(SDL_GL_GetProcAddress("glGetProgramBinary"));
+    ProgramBinary = reinterpret_cast<PFNGLPROGRAMBINARYPROC>(SDL_GL_GetProcAddress("glProgramBinary"));
+    ProgramParameteri = reinterpret_cast<PFNGLPROGRAMPARAMETERIPROC>(SDL_GL_GetProcAddress("glProgramParameteri"));
     return ok;
 }
 

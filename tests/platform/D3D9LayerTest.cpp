@@ -2,6 +2,7 @@
 
 #include "platform/d3d9.h"
 #include "platform/d3d9_hooks.h"
+#include "platform/d3d9_program_cache.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -172,6 +177,119 @@ TEST_F(D3D9LayerTest, LocksAndDrawsStayInsideTheirBuffers) {
     EXPECT_EQ(vertices->Release(), 0u);
     EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 1), D3DERR_INVALIDCALL);
     indices->Release();
+}
+
+// The shader program is built from source once and kept: the next device
+// loads the binary instead. A kept file that is damaged, made for other
+// shaders or refused by the driver is never trusted; the device builds the
+// program from source, draws the same, and keeps a sound file again.
+TEST_F(D3D9LayerTest, TheProgramIsBuiltOnceAndKeptWhateverTheKeptFileHolds) {
+    const std::string path = d3d9gl::programCachePath();
+    ASSERT_FALSE(path.empty());
+    using Bytes = std::vector<std::uint8_t>;
+    const auto readAll = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto writeAll = [&](const Bytes& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    // A new device's program and the colour it draws a quad in.
+    const auto drawWithNewDevice = [&](bool& kept) -> DWORD {
+        device->Release();
+        device = nullptr;
+        EXPECT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                                    &parameters, &device),
+                  D3D_OK);
+        if (!device) return 0;
+        kept = vornD3D9ProgramWasKept(device);
+        struct Vertex {
+            float x, y, z;
+            DWORD color;
+            float u, v;
+        };
+        const Vertex quad[4] = {{-1, -1, 0, 0xFF20C040, 0, 1}, {-1, 1, 0, 0xFF20C040, 0, 0},
+                                {1, 1, 0, 0xFF20C040, 1, 0}, {1, -1, 0, 0xFF20C040, 1, 1}};
+        const std::uint16_t order[6] = {0, 1, 2, 0, 2, 3};
+        IDirect3DVertexBuffer9* vertices = nullptr;
+        IDirect3DIndexBuffer9* indices = nullptr;
+        const DWORD fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+        EXPECT_EQ(device->CreateVertexBuffer(sizeof quad, 0, fvf, D3DPOOL_MANAGED, &vertices, nullptr), D3D_OK);
+        EXPECT_EQ(device->CreateIndexBuffer(sizeof order, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr),
+                  D3D_OK);
+        void* data = nullptr;
+        vertices->Lock(0, 0, &data, D3DLOCK_DISCARD);
+        std::memcpy(data, quad, sizeof quad);
+        vertices->Unlock();
+        indices->Lock(0, 0, &data, D3DLOCK_DISCARD);
+        std::memcpy(data, order, sizeof order);
+        indices->Unlock();
+        vornD3D9KeepPresentedFrames(device);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetStreamSource(0, vertices, 0, sizeof(Vertex));
+        device->SetIndices(indices);
+        device->SetFVF(fvf);
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        vertices->Release();
+        indices->Release();
+        return vornD3D9PresentedPixel(device, 32, 32) & 0xFFFFFFu;
+    };
+
+    std::filesystem::remove(path);
+    bool kept = true;
+    const DWORD built = drawWithNewDevice(kept);
+    EXPECT_EQ(built, 0x20C040u);
+    EXPECT_FALSE(kept);
+    const Bytes sound = readAll();
+    if (sound.empty()) {
+        GTEST_SKIP() << "the driver hands out no program binaries";
+    }
+    EXPECT_EQ(drawWithNewDevice(kept), built);
+    EXPECT_TRUE(kept);
+
+    // Damages that our own checks see, and one only the driver sees: a
+    // binary changed inside, re-encoded so that the file itself is sound.
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i) key |= static_cast<std::uint64_t>(sound[8 + i]) << (8 * i);
+    auto changedInside = d3d9gl::parseProgramCache(sound.data(), sound.size(), key);
+    ASSERT_TRUE(changedInside.has_value());
+    changedInside->bytes[changedInside->bytes.size() / 2] ^= 0x5A;
+    const auto withByte = [&](std::size_t at) {
+        Bytes bytes = sound;
+        bytes[at] ^= 1;
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}},
+        {"truncated", Bytes(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(sound.size() / 2))},
+        {"longer", [&] {
+             Bytes bytes = sound;
+             bytes.push_back(0);
+             return bytes;
+         }()},
+        {"a byte of the binary changed", withByte(sound.size() - 1)},
+        {"made for other shaders", withByte(9)},
+        {"not a kept program", Bytes(64, 0x41)},
+        {"refused by the driver", d3d9gl::encodeProgramCache(*changedInside, key)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(c.bytes);
+        EXPECT_EQ(drawWithNewDevice(kept), built);
+        EXPECT_FALSE(kept);
+        EXPECT_EQ(readAll(), sound);
+        EXPECT_EQ(drawWithNewDevice(kept), built);
+        EXPECT_TRUE(kept);
+    }
 }
 
 // A lock copies out its rectangle alone, with the pixels the texture holds

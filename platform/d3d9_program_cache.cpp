@@ -1,0 +1,133 @@
+#include "platform/d3d9_program_cache.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace d3d9gl {
+
+namespace {
+
+constexpr char kMagic[8] = {'V', 'R', 'N', 'G', 'L', 'P', 'B', '1'};
+// Magic, key, format, length, checksum of the binary.
+constexpr std::size_t kHeaderSize = 8 + 8 + 4 + 4 + 8;
+constexpr std::size_t kMaxFileSize = 1u << 20;
+
+std::uint64_t fnv1a(const std::uint8_t* bytes, std::size_t size, std::uint64_t hash = 14695981039346656037ull) {
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+void put(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::uint64_t get(const std::uint8_t* in, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i) value |= static_cast<std::uint64_t>(in[i]) << (8 * i);
+    return value;
+}
+
+} // namespace
+
+std::uint64_t programKey(const std::vector<std::string>& texts) {
+    std::uint64_t hash = fnv1a(nullptr, 0);
+    for (const std::string& text : texts) {
+        // Each text ends with a zero, so that no two lists give the same run of bytes.
+        hash = fnv1a(reinterpret_cast<const std::uint8_t*>(text.c_str()), text.size() + 1, hash);
+    }
+    return hash;
+}
+
+std::string programCachePath() {
+    std::string folder;
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
+        folder = cache;
+    } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        folder = std::string(home) + "/.cache";
+    } else {
+        return {};
+    }
+    return folder + "/vorn/d3d9-program.bin";
+}
+
+std::optional<ProgramBinary> parseProgramCache(const std::uint8_t* bytes, std::size_t size, std::uint64_t key) {
+    if (bytes == nullptr || size < kHeaderSize || std::memcmp(bytes, kMagic, sizeof kMagic) != 0 ||
+        get(bytes + 8, 8) != key) {
+        return std::nullopt;
+    }
+    const std::uint64_t length = get(bytes + 20, 4);
+    if (length == 0 || length != size - kHeaderSize) {
+        return std::nullopt;
+    }
+    const std::uint8_t* payload = bytes + kHeaderSize;
+    if (fnv1a(payload, length) != get(bytes + 24, 8)) {
+        return std::nullopt;
+    }
+    ProgramBinary binary;
+    binary.format = static_cast<std::uint32_t>(get(bytes + 16, 4));
+    binary.bytes.assign(payload, payload + length);
+    return binary;
+}
+
+std::vector<std::uint8_t> encodeProgramCache(const ProgramBinary& binary, std::uint64_t key) {
+    std::vector<std::uint8_t> out(kMagic, kMagic + sizeof kMagic);
+    put(out, key, 8);
+    put(out, binary.format, 4);
+    put(out, binary.bytes.size(), 4);
+    put(out, fnv1a(binary.bytes.data(), binary.bytes.size()), 8);
+    out.insert(out.end(), binary.bytes.begin(), binary.bytes.end());
+    return out;
+}
+
+std::optional<ProgramBinary> readProgramCache(const std::string& path, std::uint64_t key) {
+    if (path.empty()) return std::nullopt;
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return std::nullopt;
+    std::vector<std::uint8_t> bytes(kMaxFileSize + 1);
+    std::size_t size = 0;
+    while (size < bytes.size()) {
+        const ssize_t got = ::read(file, bytes.data() + size, bytes.size() - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        size += static_cast<std::size_t>(got);
+    }
+    ::close(file);
+    if (size > kMaxFileSize) return std::nullopt;
+    return parseProgramCache(bytes.data(), size, key);
+}
+
+bool writeProgramCache(const std::string& path, const ProgramBinary& binary, std::uint64_t key) {
+    if (path.empty() || binary.bytes.empty() || binary.bytes.size() > kMaxFileSize - kHeaderSize) return false;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
+    const std::vector<std::uint8_t> bytes = encodeProgramCache(binary, key);
+    const int file = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = file >= 0;
+    std::size_t written = 0;
+    while (ok && written < bytes.size()) {
+        const ssize_t put = ::write(file, bytes.data() + written, bytes.size() - written);
+        if (put < 0 && errno == EINTR) continue;
+        ok = put > 0;
+        if (ok) written += static_cast<std::size_t>(put);
+    }
+    ok = ok && ::fsync(file) == 0;
+    if (file >= 0) ok = ::close(file) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::fprintf(stderr, "d3d9: can't keep the program binary in %s: %s\n", path.c_str(), std::strerror(errno));
+        ::unlink(temporary.c_str());
+    }
+    return ok;
+}
+
+} // namespace d3d9gl
