@@ -207,7 +207,7 @@ HSAMPLE BASS_SampleLoad(BOOL mem, const void* file, QWORD offset, DWORD length, 
     entry.info.volume = 1.0f;
     entry.info.pan = 0.0f;
     entry.info.flags = flags;
-    entry.info.length = static_cast<DWORD>(std::min<std::size_t>(pcm->samples.size() * sizeof(float), 0xFFFFFFFFu));
+    entry.info.length = static_cast<DWORD>(std::min<std::size_t>(pcm->samples.size() * sizeof(std::int16_t), 0xFFFFFFFFu));
     entry.info.max = max;
     entry.info.chans = static_cast<DWORD>(pcm->sourceChannels);
     entry.info.mingap = 0;

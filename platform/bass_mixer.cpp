@@ -144,7 +144,12 @@ public:
 
     std::size_t read(float* out, std::size_t frames) override {
         const std::size_t n = std::min(frames, pcm_->frames() - position_);
-        std::copy_n(pcm_->samples.data() + 2 * position_, 2 * n, out);
+        const bool mono = pcm_->channels == 1;
+        const std::int16_t* in = pcm_->samples.data() + (mono ? 1 : 2) * position_;
+        for (std::size_t i = 0; i < n; ++i) {
+            out[2 * i] = fromS16(mono ? in[i] : in[2 * i]);
+            out[2 * i + 1] = fromS16(mono ? in[i] : in[2 * i + 1]);
+        }
         position_ += n;
         return n;
     }
@@ -228,17 +233,27 @@ std::shared_ptr<const Pcm> decodeFile(const std::string& path, int rate, int* er
     auto pcm = std::make_shared<Pcm>();
     pcm->sourceChannels = source->vorbis().channels;
     pcm->sourceRate = source->vorbis().rate;
+    pcm->channels = pcm->sourceChannels == 1 ? 1 : 2;
     const std::size_t maxFrames = kFramesPerFileByte * source->vorbis().fileSize();
     std::vector<float> chunk(2 * kChunk);
+    std::vector<std::int16_t> converted(2 * kChunk);
     for (;;) {
         const std::size_t n = source->read(chunk.data(), kChunk);
         if (pcm->frames() + n > maxFrames) {
             *error = BASS_ERROR_FILEFORM;
             return nullptr;
         }
-        pcm->samples.insert(pcm->samples.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(2 * n));
+        if (pcm->channels == 1) {
+            // Both sides of a mono sound are the same: the left is kept.
+            for (std::size_t i = 0; i < n; ++i) chunk[i] = chunk[2 * i];
+        }
+        const std::size_t count = n * static_cast<std::size_t>(pcm->channels);
+        toS16(chunk.data(), converted.data(), count);
+        pcm->samples.insert(pcm->samples.end(), converted.begin(), converted.begin() + static_cast<std::ptrdiff_t>(count));
         if (n < kChunk) break;
     }
+    // The growth's spare room goes: sounds stay loaded for the whole run.
+    pcm->samples.shrink_to_fit();
     return pcm;
 }
 

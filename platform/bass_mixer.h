@@ -12,13 +12,16 @@
 
 namespace bass {
 
-// A whole decoded sound: stereo frames of 32-bit float, interleaved, at the
-// output rate.
+// A whole decoded sound at the output rate: signed 16-bit samples, as the
+// output takes them, one channel for a mono sound and two interleaved for
+// any other (of more than two channels the first two are kept). A mono
+// sound kept so takes a quarter of the memory of stereo float.
 struct Pcm {
-    std::vector<float> samples;
+    std::vector<std::int16_t> samples;
+    int channels = 2;
     int sourceChannels = 0;
     int sourceRate = 0;
-    std::size_t frames() const { return samples.size() / 2; }
+    std::size_t frames() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
 };
 
 // Where a voice's frames come from.
@@ -59,7 +62,8 @@ struct Voice {
 // comes to its end loops back to its start or stops and is marked ended.
 void mix(const std::vector<Voice*>& voices, float* out, std::size_t frames);
 
-// Float samples to signed 16-bit, clipped to the range.
+// Float samples to signed 16-bit, clipped to the range, and back.
 void toS16(const float* in, std::int16_t* out, std::size_t samples);
+inline float fromS16(std::int16_t sample) { return static_cast<float>(sample) / 32767.0f; }
 
 } // namespace bass

@@ -8,7 +8,6 @@
 #include "audio/MusicPlayer.h"
 #include "audio/MusicPlayerBASS.h"
 
-#include "platform/bass_mixer.h"
 
 #include "services/ServicesFixture.h"
 #include "support/SoundProbe.h"
@@ -229,11 +228,7 @@ class AudioOutputThreaded : public Audio {
 protected:
     AudioOutputThreaded() : capture_(tree_.file("output.raw")) {}
 
-    std::vector<float> reference(const std::string& name) const {
-        int error = 0;
-        auto pcm = bass::decodeFile(fixture(name), 44100, &error);
-        return pcm ? pcm->samples : std::vector<float>();
-    }
+    std::vector<float> reference(const std::string& name) const { return vorn::test::decodedFrames(fixture(name)); }
 
     DiskCapture capture_;
 };

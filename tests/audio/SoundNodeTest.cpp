@@ -6,7 +6,6 @@
 #include "audio/Sound.h"
 #include "scene/NodeFactory.h"
 
-#include "platform/bass_mixer.h"
 
 #include "support/HeadlessApp.h"
 #include "support/SoundProbe.h"
@@ -74,9 +73,8 @@ TEST(SoundNodeThreaded, AScenesSoundIsHeardOnceAtTheSoundVolume) {
     vorn::test::HeadlessRun run;
     AudioEngine* audio = AudioEngine::instance();
     audio->setSoundVolume(0.5f);
-    int error = 0;
-    const auto pcm = bass::decodeFile(kTone, 44100, &error);
-    ASSERT_NE(pcm, nullptr);
+    const std::vector<float> tone = vorn::test::decodedFrames(kTone);
+    ASSERT_FALSE(tone.empty());
 
     auto scene = std::make_shared<vorn::Scene>(&run.app);
     scene->addChild(soundNode("filename=\"" + kTone + "\""));
@@ -84,12 +82,12 @@ TEST(SoundNodeThreaded, AScenesSoundIsHeardOnceAtTheSoundVolume) {
     run.app.runScene(scene);
     run.step(1.0f / 60.0f);
     run.step(1.0f / 60.0f);
-    ASSERT_TRUE(capture.waitForMore(pcm->frames() + 44100));
+    ASSERT_TRUE(capture.waitForMore(tone.size() / 2 + 44100));
     const std::vector<float> out = capture.frames();
-    const long at = vorn::test::findInCapture(out, pcm->samples, 0.5f);
+    const long at = vorn::test::findInCapture(out, tone, 0.5f);
     ASSERT_GE(at, 0) << "nothing was heard";
-    EXPECT_LE(vorn::test::largestDifference(out, at, pcm->samples, 0.5f, pcm->frames()), 1.5 / 32767.0);
-    for (std::size_t i = std::size_t(at) * 2 + pcm->samples.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
+    EXPECT_LE(vorn::test::largestDifference(out, at, tone, 0.5f, tone.size() / 2), 1.5 / 32767.0);
+    for (std::size_t i = std::size_t(at) * 2 + tone.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
 }
 
 } // namespace

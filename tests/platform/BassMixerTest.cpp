@@ -43,10 +43,15 @@ TEST(BassDecode, MonoToneComesOutOnBothSidesAtItsPitchAndLevel) {
     ASSERT_NE(pcm, nullptr) << error;
     EXPECT_EQ(pcm->sourceChannels, 1);
     EXPECT_NEAR(double(pcm->frames()), 0.25 * 44100, 64);
+    // Kept as one channel, played on two.
+    EXPECT_EQ(pcm->channels, 1);
+    EXPECT_EQ(pcm->samples.size(), pcm->frames());
+    const std::vector<float> played = readAll(*bass::pcmSource(pcm));
     const std::size_t n = pcm->frames();
-    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(pcm->samples[2 * i], pcm->samples[2 * i + 1]) << i;
-    EXPECT_NEAR(rms(pcm->samples, 0, n / 10, n - n / 10), 0.5 / std::sqrt(2.0), 0.02);
-    EXPECT_NEAR(pitch(pcm->samples, 0, 0, n, 44100), 440.0, 2.0);
+    ASSERT_EQ(played.size(), 2 * n);
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(played[2 * i], played[2 * i + 1]) << i;
+    EXPECT_NEAR(rms(played, 0, n / 10, n - n / 10), 0.5 / std::sqrt(2.0), 0.02);
+    EXPECT_NEAR(pitch(played, 0, 0, n, 44100), 440.0, 2.0);
 }
 
 TEST(BassDecode, OtherRatesAreConvertedToTheOutputRate) {
@@ -55,9 +60,11 @@ TEST(BassDecode, OtherRatesAreConvertedToTheOutputRate) {
     ASSERT_NE(pcm, nullptr) << error;
     EXPECT_EQ(pcm->sourceRate, 22050);
     EXPECT_NEAR(double(pcm->frames()), 0.2 * 44100, 200);
+    EXPECT_EQ(pcm->channels, 2);
+    const std::vector<float> played = readAll(*bass::pcmSource(pcm));
     const std::size_t n = pcm->frames();
-    EXPECT_NEAR(pitch(pcm->samples, 0, 0, n, 44100), 330.0, 2.0);
-    EXPECT_NEAR(pitch(pcm->samples, 1, 0, n, 44100), 660.0, 3.0);
+    EXPECT_NEAR(pitch(played, 0, 0, n, 44100), 330.0, 2.0);
+    EXPECT_NEAR(pitch(played, 1, 0, n, 44100), 660.0, 3.0);
 }
 
 TEST(BassDecode, StreamsGiveWhatWholeDecodingGivesAndStartOverOnRewind) {
@@ -68,7 +75,12 @@ TEST(BassDecode, StreamsGiveWhatWholeDecodingGivesAndStartOverOnRewind) {
         ASSERT_NE(whole, nullptr);
         ASSERT_NE(stream, nullptr);
         const std::vector<float> first = readAll(*stream);
-        EXPECT_EQ(first, whole->samples) << file;
+        // The same frames, but for the whole sound's 16 bits.
+        const std::vector<float> played = readAll(*bass::pcmSource(whole));
+        ASSERT_EQ(first.size(), played.size()) << file;
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            ASSERT_NEAR(first[i], played[i], 0.5f / 32767.0f + 1e-7f) << file << " " << i;
+        }
         stream->rewind();
         EXPECT_EQ(readAll(*stream), first) << file;
     }
@@ -190,7 +202,7 @@ TEST(BassDecode, TheToneRebuiltFromItsPacketsStillPlays) {
     int error = 0;
     auto pcm = bass::decodeFile(dir.file("tone.ogg"), 44100, &error);
     ASSERT_NE(pcm, nullptr) << error;
-    EXPECT_NEAR(pitch(pcm->samples, 0, 0, pcm->frames(), 44100), 440.0, 2.0);
+    EXPECT_NEAR(pitch(readAll(*bass::pcmSource(pcm)), 0, 0, pcm->frames(), 44100), 440.0, 2.0);
 }
 
 // Headers that declare more than the file holds: the decoder would allocate
@@ -280,16 +292,20 @@ TEST(BassDecode, AFileThatDecodesOutOfAllProportionToItsSizeIsRefusedWhole) {
     EXPECT_LT(peakMegabytes() - before, bound);
 }
 
-// A sound of a given length whose left side counts frames up from 1 and
-// whose right side is constant.
-std::shared_ptr<bass::Pcm> ramp(std::size_t frames, float right = 0.5f) {
+// One step of a 16-bit sample.
+constexpr float kStep = 1.0f / 32767.0f;
+
+// A stereo sound of a given length whose left side counts frames up from 1
+// (in steps) and whose right side is half the range.
+std::shared_ptr<bass::Pcm> ramp(std::size_t frames) {
     auto pcm = std::make_shared<bass::Pcm>();
     for (std::size_t i = 0; i < frames; ++i) {
-        pcm->samples.push_back(float(i + 1) / 1000.0f);
-        pcm->samples.push_back(right);
+        pcm->samples.push_back(static_cast<std::int16_t>(i + 1));
+        pcm->samples.push_back(16384);
     }
     return pcm;
 }
+constexpr float kHalf = 16384 * kStep;
 
 bass::Voice voiceOf(std::shared_ptr<bass::Pcm> pcm, float volume, float pan, bool loop) {
     bass::Voice v;
@@ -307,11 +323,11 @@ TEST(BassMix, VolumeAndPanScaleEachSide) {
     };
     for (const Case& c : {Case{1.0f, 0.0f, 1.0f, 1.0f}, Case{0.5f, 0.0f, 0.5f, 0.5f}, Case{1.0f, -1.0f, 1.0f, 0.0f},
                           Case{1.0f, 0.5f, 0.5f, 1.0f}, Case{0.0f, 0.0f, 0.0f, 0.0f}}) {
-        bass::Voice v = voiceOf(ramp(4, 0.5f), c.volume, c.pan, false);
+        bass::Voice v = voiceOf(ramp(4), c.volume, c.pan, false);
         std::vector<float> out(8, 0.0f);
         bass::mix({&v}, out.data(), 4);
-        EXPECT_FLOAT_EQ(out[2], 0.002f * c.left) << c.volume << " " << c.pan;
-        EXPECT_FLOAT_EQ(out[3], 0.5f * c.right) << c.volume << " " << c.pan;
+        EXPECT_FLOAT_EQ(out[2], 2 * kStep * c.left) << c.volume << " " << c.pan;
+        EXPECT_FLOAT_EQ(out[3], kHalf * c.right) << c.volume << " " << c.pan;
     }
 }
 
@@ -322,13 +338,13 @@ TEST(BassMix, VoicesAddUpAndOnlyPlayingOnesSound) {
     paused.playing = false;
     std::vector<float> out(16, 0.0f);
     bass::mix({&a, &b, &paused}, out.data(), 8);
-    EXPECT_FLOAT_EQ(out[0], 0.0015f);
-    EXPECT_FLOAT_EQ(out[15], 0.75f);
+    EXPECT_FLOAT_EQ(out[0], 1.5f * kStep);
+    EXPECT_FLOAT_EQ(out[15], 1.5f * kHalf);
     // The paused voice kept its place.
     std::vector<float> next(2, 0.0f);
     paused.playing = true;
     bass::mix({&paused}, next.data(), 1);
-    EXPECT_FLOAT_EQ(next[0], 0.001f);
+    EXPECT_FLOAT_EQ(next[0], kStep);
 }
 
 TEST(BassMix, ASoundEndsOrLoopsAcrossBufferBoundaries) {
@@ -338,17 +354,17 @@ TEST(BassMix, ASoundEndsOrLoopsAcrossBufferBoundaries) {
     bass::mix({&once}, out.data(), 700);
     EXPECT_FALSE(once.playing);
     EXPECT_TRUE(once.ended);
-    EXPECT_FLOAT_EQ(out[8], 0.005f);
+    EXPECT_FLOAT_EQ(out[8], 5 * kStep);
     EXPECT_FLOAT_EQ(out[10], 0.0f);
 
     std::fill(out.begin(), out.end(), 0.0f);
     bass::mix({&looped}, out.data(), 700);
     EXPECT_TRUE(looped.playing);
-    for (std::size_t i = 0; i < 700; ++i) ASSERT_FLOAT_EQ(out[2 * i], float(i % 5 + 1) / 1000.0f) << i;
+    for (std::size_t i = 0; i < 700; ++i) ASSERT_FLOAT_EQ(out[2 * i], float(i % 5 + 1) * kStep) << i;
     // The next buffer goes on where this one stopped.
     std::vector<float> more(2, 0.0f);
     bass::mix({&looped}, more.data(), 1);
-    EXPECT_FLOAT_EQ(more[0], 0.001f); // 700 is a whole number of loops
+    EXPECT_FLOAT_EQ(more[0], kStep); // 700 is a whole number of loops
 }
 
 TEST(BassMix, AnEmptyLoopingSoundStopsInsteadOfSpinning) {

@@ -3,6 +3,8 @@
 // Measuring sound in tests: levels and pitch of decoded or captured frames,
 // and SDL's "disk" audio driver as a capture of what the mixer played.
 
+#include "platform/bass_mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +18,17 @@
 #include <vector>
 
 namespace vorn::test {
+
+// The stereo frames a whole decoded sound plays as, at 44.1 kHz; empty when
+// the file does not decode.
+inline std::vector<float> decodedFrames(const std::string& path) {
+    int error = 0;
+    auto pcm = bass::decodeFile(path, 44100, &error);
+    if (!pcm) return {};
+    std::vector<float> frames(2 * pcm->frames());
+    bass::pcmSource(pcm)->read(frames.data(), pcm->frames());
+    return frames;
+}
 
 // Root mean square of one channel of interleaved stereo frames [from, to).
 inline double rms(const std::vector<float>& stereo, int channel, std::size_t from, std::size_t to) {
