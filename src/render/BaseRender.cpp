@@ -51,7 +51,11 @@ void BaseRender::draw(const std::shared_ptr<VertexData>& data) {
 
 void BaseRender::drawVertexData(const VertexData& data) {
     std::size_t vertexCount = data.vertices.size();
-    if (vertexCount == 0) {
+    // Every vertex would take alpha 0, and every stage multiplies the
+    // texel by the vertex alpha: the alpha test lets none of it through.
+    // A faded-out node left on the stage (a "+10" until its effect ends)
+    // then costs neither the frame record nor the device.
+    if (vertexCount == 0 || !(color_.a > 0.0f)) {
         return;
     }
     if (vertexCount > maxBatchVertices) {

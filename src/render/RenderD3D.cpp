@@ -389,8 +389,11 @@ void RenderD3D::applyDrawing(const DeviceState& state) {
         case StageMode::Alpha:
             device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
             device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_CURRENT);
-            device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+            // The glyph's coverage times the vertex alpha, so that text fades
+            // with its node and a translucent shadow colour stays translucent.
+            device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
             device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+            device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
             break;
         case StageMode::Modulate:
             modulateTextureByDiffuse();

@@ -109,12 +109,12 @@ TEST_F(RenderD3DTest, LargePicturesArriveWholeRowByRow) {
     }
 }
 
-TEST_F(RenderD3DTest, AlphaTexturesTakeColourFromTheVertexAndAlphaFromTheTexel) {
+TEST_F(RenderD3DTest, AlphaTexturesTakeColourFromTheVertexAndAlphaFromTheTexelTimesTheVertex) {
     // Opaque left column, clear right column.
     auto mask = texture(2, 1, PixelFormatA8, {255, 0});
     auto white = texture(1, 1, PixelFormatRGBA8888, {255, 255, 255, 255});
     beginFrame(Color(0, 0, 0, 1));
-    // The vertex alpha does not apply to an alpha texture.
+    // Half the vertex alpha: text fades with its node.
     draw(mask, quad(0, 0, 80, 40, Color(0, 1, 0, 0.5f)));
     // The next texture modulates again: half of the vertex alpha.
     draw(white, quad(0, 50, 40, 40, Color(1, 0, 0, 0.5f)));
@@ -124,10 +124,38 @@ TEST_F(RenderD3DTest, AlphaTexturesTakeColourFromTheVertexAndAlphaFromTheTexel) 
     render->unsetTexture();
     render->drawVertexData(quad(100, 50, 40, 40, Color(0, 0, 1, 0.5f)));
     endFrame();
-    probe(10, 20, 0x00FF00);
+    probe(10, 20, 0x007F00, 2);
     probe(70, 20, 0x000000);
     probe(20, 70, 0x7F0000, 2);
     probe(120, 70, 0x00007F, 2);
+}
+
+// Under a colour of alpha 0 nothing can show, whatever the texture: such a
+// draw is not batched, kept in the frame or sent to the device, and what is
+// drawn after it still is.
+TEST_F(RenderD3DTest, DrawsUnderAFullyTransparentColourCostNothing) {
+    auto glyphs = texture(1, 1, PixelFormatA8, {255});
+    auto picture = texture(1, 1, PixelFormatRGBA8888, {255, 255, 255, 255});
+    const std::pair<const char*, std::shared_ptr<vorn::Texture>> cases[] = {
+        {"alpha texture", glyphs}, {"colour texture", picture}, {"untextured", nullptr}};
+    for (const auto& [name, t] : cases) {
+        // Each case's frame is the same: it must be drawn, not repeated.
+        render->forgetShownFrame();
+        beginFrame(Color(0, 0, 0, 1));
+        const std::uint64_t draws = vornD3D9Calls(render->device()).draws;
+        render->pushColor();
+        render->setColor(Color(1, 1, 1, 0));
+        if (t) draw(t, quad(0, 0, 40, 40, Color(0, 1, 0, 1)));
+        else render->drawVertexData(quad(0, 0, 40, 40, Color(0, 1, 0, 1)));
+        EXPECT_EQ(render->batchVertexCount(), 0u) << name;
+        render->popColor();
+        render->unsetTexture();
+        render->drawVertexData(quad(50, 0, 40, 40, Color(1, 0, 0, 1)));
+        endFrame();
+        EXPECT_EQ(vornD3D9Calls(render->device()).draws - draws, 1u) << name;
+        probe(20, 20, 0x000000);
+        probe(70, 20, 0xFF0000);
+    }
 }
 
 TEST_F(RenderD3DTest, WrapRepeatsAndClampStretchesTheEdge) {
