@@ -317,17 +317,17 @@ void GlyphAtlas::uploadPage() {
     ++stats_.pageUploads;
     auto* d3dTexture = dynamic_cast<d3d::TextureD3D*>(texture_.get());
     if (d3dTexture && d3dTexture->createEmptyTexture(side_, side_, PixelFormatA8, false)) {
-        const bool packed = dirtyX0_ != dirtyX1_ && dirtyY0_ != dirtyY1_;
-        const RECT rows{0, 0, side_, packed ? std::min(dirtyY1_ + 1, side_) : 0};
-        const std::size_t copied =
-            rows.bottom > 0 ? copyToDevice(d3dTexture->deviceTexture(), rows, page_->pixels().data(), side_) : 0;
-        stats_.bytesUploaded += copied;
-        if (rows.bottom > 0 && copied == 0) {
-            // Whatever the device holds, the rows are sent again at the next update.
-            dirtyX0_ = dirtyY0_ = 0;
-            dirtyX1_ = side_;
-            dirty_ = true;
-            return;
+        if (dirtyX0_ != dirtyX1_ && dirtyY0_ != dirtyY1_) {
+            const RECT rows{0, 0, side_, std::min(dirtyY1_ + 1, side_)};
+            const std::size_t copied = copyToDevice(d3dTexture->deviceTexture(), rows, page_->pixels().data(), side_);
+            if (copied == 0) {
+                // Whatever the device holds, the rows are sent again at the next update.
+                dirtyX0_ = dirtyY0_ = 0;
+                dirtyX1_ = side_;
+                dirty_ = true;
+                return;
+            }
+            stats_.bytesUploaded += copied;
         }
     } else {
         // Another renderer's texture copies the page whole.
