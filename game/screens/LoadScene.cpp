@@ -21,7 +21,11 @@
 #pragma GCC diagnostic ignored "-Wtsan"
 #include <readerwriterqueue/readerwriterqueue.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -36,19 +40,51 @@ LoadScene::WorkerStarter& workerStarter() {
     return starter;
 }
 
-// Runs the job on a thread of its own that nobody waits for; the id of
-// that thread, or the caller's when the job ran here.
+// The preload threads still running, and whether they are to stop: the
+// program waits for them before it ends, so that none reads on into what
+// the process's exit frees.
+struct Workers {
+    std::mutex mutex;
+    std::condition_variable finished;
+    int running = 0;
+    std::atomic<bool> stop{false};
+};
+
+Workers& workers() {
+    static Workers* made = new Workers();
+    return *made;
+}
+
+// Runs the job on a thread of its own, counted in workers() until the job
+// and all it holds are gone; the id of that thread, or the caller's when
+// the job ran here.
 std::thread::id startWorker(std::function<void()> job) {
     if (workerStarter()) {
         workerStarter()(std::move(job));
         return std::this_thread::get_id();
     }
+    Workers& w = workers();
+    {
+        std::lock_guard lock(w.mutex);
+        ++w.running;
+    }
     try {
-        std::thread worker(job);
+        std::thread worker([job]() mutable {
+            job();
+            job = nullptr;
+            Workers& all = workers();
+            std::lock_guard lock(all.mutex);
+            --all.running;
+            all.finished.notify_all();
+        });
         const std::thread::id id = worker.get_id();
         worker.detach();
         return id;
     } catch (const std::system_error& e) {
+        {
+            std::lock_guard lock(w.mutex);
+            --w.running;
+        }
         // Slower, but the game still gets its resources.
         vorn::log("LoadScene: preload worker not started [%s]; loading here", e.what());
         job();
@@ -88,14 +124,30 @@ void LoadScene::onEnterStage() {
     std::shared_ptr<Queue> queue = queue_;
     vorn::Value list = preloadList_;
     const std::uint32_t total = total_;
+    workers().stop = false;
     workerId_ = startWorker([queue, list, total] { preloadThread(queue, list, total); });
 }
 
 void LoadScene::onExitStage() { vorn::Scheduler::instance()->remove(this); }
 
+void LoadScene::stopPreloading() {
+    Workers& w = workers();
+    w.stop = true;
+    std::unique_lock lock(w.mutex);
+    if (!w.finished.wait_for(lock, std::chrono::seconds(5), [&w] { return w.running == 0; })) {
+        vorn::log("LoadScene: a preload worker is still busy; the program ends without waiting longer");
+    }
+}
+
+bool LoadScene::preloading() {
+    Workers& w = workers();
+    std::lock_guard lock(w.mutex);
+    return w.running > 0;
+}
+
 void LoadScene::preloadThread(const std::shared_ptr<Queue>& queue, const vorn::Value& list, std::uint32_t total) {
     vorn::ResourceManager* resources = vorn::ResourceManager::instance();
-    for (std::uint32_t i = 0; i < total; ++i) {
+    for (std::uint32_t i = 0; i < total && !workers().stop; ++i) {
         // Missing files, kinds nobody loads and entries that are no name
         // count as loaded, empty.
         std::shared_ptr<vorn::Resource> resource;

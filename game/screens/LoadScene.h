@@ -40,6 +40,14 @@ public:
     std::uint32_t total() const { return total_; }
     std::uint32_t loaded() const { return loaded_; }
 
+    // Asks the preload workers to stop after the resource at hand and waits
+    // for them (five seconds at most), so that none runs on while the
+    // program ends. Until the next loading screen starts, a worker loads
+    // nothing more.
+    static void stopPreloading();
+    // Whether a preload thread still runs.
+    static bool preloading();
+
     // How the worker is started; by default a detached thread. Tests may run
     // the job at a moment of their choosing instead.
     using WorkerStarter = std::function<void(std::function<void()> job)>;

@@ -10,6 +10,7 @@
 #include "services/User.h"
 #include "services/UserManager.h"
 #include "screens/GalleryScene.h"
+#include "screens/LoadScene.h"
 #include "screens/SplashScene.h"
 #include "widgets/UiDefaults.h"
 
@@ -78,6 +79,11 @@ void MahjongApp::setup() {
     setOrtho();
     runScene(std::make_shared<SplashScene>(), "appear");
     vorn::PurchaseManager::instance()->loadProducts();
+}
+
+void MahjongApp::shutdown() {
+    LoadScene::stopPreloading();
+    vorn::Application::shutdown();
 }
 
 void MahjongApp::giveInitialResources(vorn::User* profile) {

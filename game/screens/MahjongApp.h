@@ -27,6 +27,8 @@ public:
     // Default font, analytics, player profiles, projection, the splash
     // screen and the store's products.
     void setup() override;
+    // Waits for the preload worker before the run ends.
+    void shutdown() override;
 
     // A profile added during the run gets the configured initial gold and
     // power-ups once.

@@ -240,6 +240,36 @@ TEST_F(LoadSceneTest, AScreenThatLeftTheStageIsNoLongerUpdated) {
     EXPECT_FALSE(std::dynamic_pointer_cast<MapScene>(run.app.runningScene()));
 }
 
+// The program ends: a worker asked to stop loads nothing more, and the end
+// waits for a running one, so that it never runs on into the exit.
+TEST_F(LoadSceneTest, AStoppedWorkerLoadsNothingMore) {
+    ASSERT_TRUE(addPlayer("Ann"));
+    preloadList(fourNames);
+    auto screen = startLoading();
+    LoadScene::stopPreloading();
+    runJobs();
+    run.step(1.0f / 60.0f, 2);
+    EXPECT_EQ(screen->loaded(), 0u);
+    // The next loading screen loads again.
+    auto next = startLoading();
+    runJobs();
+    run.step(1.0f / 60.0f);
+    EXPECT_EQ(next->loaded(), next->total());
+}
+
+class LoadSceneThreaded : public LoadSceneTest {
+protected:
+    LoadSceneThreaded() { LoadScene::setWorkerStarterForTesting(nullptr); }
+};
+
+TEST_F(LoadSceneThreaded, TheEndOfTheRunWaitsForTheWorker) {
+    ASSERT_TRUE(addPlayer("Ann"));
+    preloadList(fourNames);
+    startLoading();
+    LoadScene::stopPreloading();
+    EXPECT_FALSE(LoadScene::preloading());
+}
+
 TEST_F(LoadSceneTest, TheSplashBindsItsCommandOnce) {
     auto splash = std::make_shared<SplashScene>();
     show(splash);
