@@ -44,18 +44,17 @@ static_assert(sizeof(GeneratedVertex) == 16);
 
 // Quads of four generated vertices each, in the order top left, top right,
 // bottom right, bottom left. The buffer is per thread, so fonts on two
-// threads never write into one another's quads.
+// threads never write into one another's quads; and made at a thread's
+// first text, so that every other thread (the driver's among them) does
+// not start with it cleared in its thread-local block.
 const GeneratedVertex* generate(const glm::vec3& position, const std::string& text, int& quadCount) {
-    struct alignas(16) Buffer {
-        char bytes[EasyFont::bufferSize];
-    };
-    thread_local Buffer buffer;
+    thread_local std::vector<GeneratedVertex> buffer(EasyFont::bufferSize / sizeof(GeneratedVertex));
     useNoSpacing();
     std::string chars = drawable(text);
     const float height = static_cast<float>(stb_easy_font_height(chars.data()));
-    quadCount = stb_easy_font_print(position.x, position.y - 0.75f * height, chars.data(), nullptr,
-                                    buffer.bytes, EasyFont::bufferSize);
-    return reinterpret_cast<const GeneratedVertex*>(buffer.bytes);
+    quadCount = stb_easy_font_print(position.x, position.y - 0.75f * height, chars.data(), nullptr, buffer.data(),
+                                    static_cast<int>(buffer.size() * sizeof(GeneratedVertex)));
+    return buffer.data();
 }
 
 void quadAt(const GeneratedVertex* quad, VertexData& data) {
