@@ -24,16 +24,6 @@ namespace {
 
 thread_local DWORD lastError = 0;
 
-// Decoded pictures and their staging copies are large and short-lived: once
-// a texture is on the device they are freed. glibc would raise its mmap
-// threshold after the first such free and serve the next ones from the
-// heap, where freed blocks stay resident; a fixed threshold hands every
-// large block back to the system when it goes, as Windows' heap does.
-const bool largeBlocksReturned = [] {
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    return true;
-}();
-
 std::string narrow(LPCWSTR wide) {
     std::string out;
     if (!wide) return out;
@@ -246,4 +236,9 @@ void Sleep(DWORD milliseconds) {
 HMODULE LoadLibraryA(LPCSTR name) {
     if (!name) return nullptr;
     return static_cast<HMODULE>(dlopen(name, RTLD_NOW | RTLD_LOCAL));
+}
+
+void vornReturnLargeBlocks() {
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    malloc_trim(0);
 }

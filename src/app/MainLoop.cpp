@@ -233,6 +233,7 @@ int MainLoop::run() {
             firstFrame = false;
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - processStart);
             log("first frame presented %lld ms after start", static_cast<long long>(ms.count()));
+            vornReturnLargeBlocks();
         }
         quit = app_.isQuitRequested();
     }
