@@ -27,12 +27,7 @@ Device::~Device() {
     if (context_ && onMainThread()) {
         SDL_GL_MakeCurrent(window_, context_);
         drainReleases();
-        if (backFramebuffer_) {
-            gl_.DeleteFramebuffers(1, &backFramebuffer_);
-        }
-        if (backTexture_) {
-            glDeleteTextures(1, &backTexture_);
-        }
+        releaseBackFramebuffer();
         if (program_) {
             gl_.DeleteProgram(program_);
         }
@@ -103,14 +98,25 @@ HRESULT Device::createBackBuffer(UINT width, UINT height) {
         std::fprintf(stderr, "d3d9: back buffer of %u x %u is larger than the device allows\n", width, height);
         return D3DERR_INVALIDCALL;
     }
-    if (backFramebuffer_) {
-        gl_.DeleteFramebuffers(1, &backFramebuffer_);
-        backFramebuffer_ = 0;
+    releaseBackFramebuffer();
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    // The window's own buffer serves when the sizes agree.
+    if ((static_cast<UINT>(w) != width || static_cast<UINT>(h) != height) && !makeBackFramebuffer(width, height)) {
+        return D3DERR_OUTOFVIDEOMEMORY;
     }
-    if (backTexture_) {
-        glDeleteTextures(1, &backTexture_);
-        backTexture_ = 0;
-    }
+    backWidth_ = width;
+    backHeight_ = height;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    backBufferDrawn_ = true;
+    return D3D_OK;
+}
+
+bool Device::makeBackFramebuffer(UINT width, UINT height) {
     while (glGetError() != GL_NO_ERROR) {
     }
     glGenTextures(1, &backTexture_);
@@ -130,14 +136,44 @@ HRESULT Device::createBackBuffer(UINT width, UINT height) {
     gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backTexture_, 0);
     if (glGetError() != GL_NO_ERROR || gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         std::fprintf(stderr, "d3d9: no back buffer of %u x %u\n", width, height);
-        return D3DERR_OUTOFVIDEOMEMORY;
+        releaseBackFramebuffer();
+        return false;
     }
-    backWidth_ = width;
-    backHeight_ = height;
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    return D3D_OK;
+    return true;
+}
+
+void Device::releaseBackFramebuffer() {
+    if (backFramebuffer_) {
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl_.DeleteFramebuffers(1, &backFramebuffer_);
+        backFramebuffer_ = 0;
+    }
+    if (backTexture_) {
+        glDeleteTextures(1, &backTexture_);
+        backTexture_ = 0;
+    }
+}
+
+void Device::followWindowSize(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const bool fits = static_cast<UINT>(width) == backWidth_ && static_cast<UINT>(height) == backHeight_;
+    if (fits && backFramebuffer_) {
+        // The window shows the last frame; the next one is drawn straight into it.
+        releaseBackFramebuffer();
+    } else if (!fits && !backFramebuffer_) {
+        // The window was resized under us: frames are drawn apart and
+        // stretched from now on, and the next one must be drawn in full.
+        if (makeBackFramebuffer(backWidth_, backHeight_)) {
+            glDisable(GL_SCISSOR_TEST);
+            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        } else {
+            needsReset_ = true;
+        }
+        noteTextureWrite();
+    }
 }
 
 void Device::setDefaultState() {
@@ -309,14 +345,17 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(window_, &width, &height);
-    if (width > 0 && height > 0) {
-        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
-        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glDisable(GL_SCISSOR_TEST);
-        const bool same = width == static_cast<int>(backWidth_) && height == static_cast<int>(backHeight_);
-        gl_.BlitFramebuffer(0, 0, static_cast<GLint>(backWidth_), static_cast<GLint>(backHeight_), 0, height, width,
-                            0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Nothing drawn since the last Present: the window still shows that frame.
+    if (width > 0 && height > 0 && backBufferDrawn_) {
+        if (backFramebuffer_) {
+            gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
+            gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glDisable(GL_SCISSOR_TEST);
+            const bool same = width == static_cast<int>(backWidth_) && height == static_cast<int>(backHeight_);
+            gl_.BlitFramebuffer(0, 0, static_cast<GLint>(backWidth_), static_cast<GLint>(backHeight_), 0, height,
+                                width, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
         if (keepPresented_) {
             presented_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
             glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -325,7 +364,10 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
             presentedHeight_ = height;
         }
         SDL_GL_SwapWindow(window_);
+        ++calls_.swaps;
+        backBufferDrawn_ = false;
     }
+    followWindowSize(width, height);
     if (swapInterval_ > 0) {
         pace();
     }
@@ -434,6 +476,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSu
     GLuint framebuffer = 0;
     UINT width = 0;
     UINT height = 0;
+    const bool window = source->kind() == Surface::BackBuffer && !backFramebuffer_;
     if (source->kind() == Surface::BackBuffer) {
         framebuffer = backFramebuffer_;
         width = backWidth_;
@@ -444,7 +487,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSu
         width = source->texture()->width();
         height = source->texture()->height();
     }
-    if (!framebuffer || width != dest->width || height != dest->height) {
+    if ((!framebuffer && !window) || width == 0 || width != dest->width || height != dest->height) {
         return D3DERR_INVALIDCALL;
     }
     if (lostCalls_ > 0) {
@@ -455,6 +498,14 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSu
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA, GL_UNSIGNED_BYTE,
                  dest->memory.data());
+    if (window) {
+        // The window's rows come bottom-up.
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+        std::uint8_t* rows = dest->memory.data();
+        for (UINT top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+            std::swap_ranges(rows + top * rowBytes, rows + (top + 1) * rowBytes, rows + bottom * rowBytes);
+        }
+    }
     return D3D_OK;
 }
 

@@ -117,6 +117,10 @@ DWORD vornD3D9PresentedPixel(IDirect3DDevice9* device, int x, int y) {
     return device ? static_cast<d3d9gl::Device*>(device)->presentedPixel(x, y) : 0;
 }
 
+UINT vornD3D9StoredRows(IDirect3DTexture9* texture) {
+    return texture ? static_cast<d3d9gl::Texture*>(texture)->storedRows() : 0;
+}
+
 VornD3D9Calls vornD3D9Calls(IDirect3DDevice9* device) {
     return device ? static_cast<d3d9gl::Device*>(device)->calls() : VornD3D9Calls{};
 }

@@ -19,15 +19,18 @@ attribute vec3 position;
 attribute vec4 color;
 attribute vec2 texcoord;
 uniform mat4 transform;
+// The texture's rows over the rows GL stores of it.
+uniform float rowScale;
 varying vec4 vColor;
 varying vec2 vTexcoord;
 void main() {
     vec4 p = transform * vec4(position, 1.0);
-    // Every target keeps its top row first, so y is mirrored; depth runs
-    // 0 to 1 here and -1 to 1 in GL.
+    // A texture target keeps its top row first, so y is mirrored (the
+    // transform mirrors it back for the window); depth runs 0 to 1 here and
+    // -1 to 1 in GL.
     gl_Position = vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w);
     vColor = color.bgra;
-    vTexcoord = texcoord;
+    vTexcoord = vec2(texcoord.x, texcoord.y * rowScale);
 }
 )";
 
@@ -205,6 +208,7 @@ bool Device::buildProgram() {
         }
     }
     uniforms_.transform = gl_.GetUniformLocation(program_, "transform");
+    uniforms_.rowScale = gl_.GetUniformLocation(program_, "rowScale");
     uniforms_.sampler = gl_.GetUniformLocation(program_, "sampler");
     uniforms_.textureMode = gl_.GetUniformLocation(program_, "textureMode");
     uniforms_.colorOp = gl_.GetUniformLocation(program_, "colorOp");
@@ -316,12 +320,15 @@ bool Device::bindTarget(UINT& width, UINT& height) {
         framebuffer = texture->framebuffer();
         width = texture->width();
         height = texture->height();
-    }
-    if (!framebuffer) {
-        return false;
+        if (!framebuffer) {
+            return false;
+        }
+    } else {
+        backBufferDrawn_ = true;
     }
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewport_.Y),
+    glViewport(static_cast<GLint>(viewport_.X),
+               glRow(static_cast<LONG>(viewport_.Y), static_cast<LONG>(viewport_.Height), height),
                static_cast<GLsizei>(viewport_.Width), static_cast<GLsizei>(viewport_.Height));
     return true;
 }
@@ -338,7 +345,8 @@ void Device::applyScissor(UINT targetWidth, UINT targetHeight, bool forClear) {
         box = intersect(box, Box{scissor_.left, scissor_.top, scissor_.right, scissor_.bottom});
     }
     glEnable(GL_SCISSOR_TEST);
-    glScissor(box.left, box.top, box.right - box.left, box.bottom - box.top);
+    glScissor(box.left, glRow(box.top, box.bottom - box.top, targetHeight), box.right - box.left,
+              box.bottom - box.top);
 }
 
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float, DWORD) {
@@ -547,10 +555,11 @@ void Device::applyBlendAndCull() {
     }
     const DWORD cull = renderStates_[D3DRS_CULLMODE];
     if (cull == D3DCULL_CW || cull == D3DCULL_CCW) {
-        // With the mirrored y a triangle that turns clockwise on screen turns
-        // counter-clockwise for GL.
+        // With the mirrored y of a texture target a triangle that turns
+        // clockwise on screen turns counter-clockwise for GL; in the window
+        // it turns as on screen.
         glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
+        glFrontFace(targetIsWindow() ? GL_CW : GL_CCW);
         glCullFace(cull == D3DCULL_CCW ? GL_BACK : GL_FRONT);
     } else {
         glDisable(GL_CULL_FACE);
@@ -562,19 +571,33 @@ void Device::applyBlendAndCull() {
 
 void Device::applyProgram() {
     gl_.UseProgram(program_);
-    const D3DMATRIX transform = multiply(multiply(world_, view_), projection_);
+    D3DMATRIX transform = multiply(multiply(world_, view_), projection_);
+    if (targetIsWindow()) {
+        // Undoes the vertex stage's mirror: the window's rows run bottom-up.
+        for (auto& row : transform.m) {
+            row[1] = -row[1];
+        }
+    }
     gl_.UniformMatrix4fv(uniforms_.transform, 1, GL_FALSE, &transform.m[0][0]);
     int textureMode = 0;
+    float rowScale = 1.0f;
     gl_.ActiveTexture(GL_TEXTURE0);
     if (texture_ && texture_->bind()) {
+        const GLint wrapV = addressMode(samplerStates_[D3DSAMP_ADDRESSV]);
+        // Only a clamped read sees the unstored rows as the zeros they are;
+        // a repeating one needs them all.
+        if (wrapV != GL_CLAMP_TO_EDGE) {
+            texture_->storeRows(texture_->height());
+        }
+        rowScale = static_cast<float>(texture_->height()) / static_cast<float>(texture_->storedRows());
         textureMode = texture_->format() == D3DFMT_A8 ? 3 : (texture_->format() == D3DFMT_X8R8G8B8 ? 2 : 1);
         texture_->setSampling(filterMode(samplerStates_[D3DSAMP_MINFILTER]),
                               filterMode(samplerStates_[D3DSAMP_MAGFILTER]),
-                              addressMode(samplerStates_[D3DSAMP_ADDRESSU]),
-                              addressMode(samplerStates_[D3DSAMP_ADDRESSV]));
+                              addressMode(samplerStates_[D3DSAMP_ADDRESSU]), wrapV);
     } else {
         glBindTexture(GL_TEXTURE_2D, 0);
     }
+    gl_.Uniform1f(uniforms_.rowScale, rowScale);
     gl_.Uniform1i(uniforms_.sampler, 0);
     gl_.Uniform1i(uniforms_.textureMode, textureMode);
     gl_.Uniform1i(uniforms_.colorOp, static_cast<GLint>(stageStates_[D3DTSS_COLOROP]));

@@ -1,9 +1,12 @@
 #pragma once
 
 // Internal to the platform layer: the Direct3D 9 objects carried out on
-// OpenGL. Every target keeps its top row in GL row 0 (the vertex stage
-// mirrors y), so uploads, render targets and read-backs share one
-// orientation and only Present flips the picture for the window.
+// OpenGL. Every texture, render targets included, keeps its top row in GL
+// row 0 (the vertex stage mirrors y), so uploads, render targets and
+// read-backs share one orientation. The back buffer is the window's own
+// buffer whenever the two have one size, drawn the window's way up; only a
+// back buffer of another size is a texture of its own, which Present
+// stretches into the window.
 
 #include "platform/d3d9.h"
 #include "platform/d3d9_hooks.h"
@@ -141,6 +144,11 @@ public:
     UINT height() const { return height_; }
     D3DFORMAT format() const { return format_; }
     bool isRenderTarget() const { return (usage_ & D3DUSAGE_RENDERTARGET) != 0; }
+    // Rows GL holds, the top ones; the rest are zeros nobody wrote yet.
+    UINT storedRows() const { return storedRows_; }
+    // GL storage for at least the top rows, what it held kept; main thread,
+    // the texture bound.
+    bool storeRows(UINT rows);
 
 private:
     // Pixels of one rectangle, rows packed, on their way to GL.
@@ -164,6 +172,7 @@ private:
     D3DPOOL pool_;
     Surface surface_;
     GLuint texture_ = 0;
+    UINT storedRows_ = 0;
     GLuint framebuffer_ = 0;
     // A lock hands out a copy of its rectangle alone: GL holds the texture's
     // pixels, and the caller usually keeps its own. What an unlock wrote
@@ -280,6 +289,19 @@ public:
 
 private:
     HRESULT createBackBuffer(UINT width, UINT height);
+    // The back buffer as a texture of its own, for a window of another size.
+    bool makeBackFramebuffer(UINT width, UINT height);
+    void releaseBackFramebuffer();
+    // After a Present: into the window's own buffer when the window has the
+    // back buffer's size again, into one of its own when it no longer has.
+    void followWindowSize(int width, int height);
+    // Whether draws land in the window's own buffer, whose rows run bottom-up.
+    bool targetIsWindow() const { return target_ == &backBuffer_ && !backFramebuffer_; }
+    // The GL row of a box's lower edge on the current target, given its top
+    // row and height counted the Direct3D way.
+    GLint glRow(LONG top, LONG height, UINT targetHeight) const {
+        return targetIsWindow() ? static_cast<GLint>(targetHeight) - top - height : static_cast<GLint>(top);
+    }
     void setDefaultState();
     void drainReleases();
     // Binds the current target and sets the GL state for drawing or clearing.
@@ -324,13 +346,16 @@ private:
     GLuint program_ = 0;
     bool programWasKept_ = false;
     struct {
-        GLint transform, sampler, textureMode, colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2,
+        GLint transform, rowScale, sampler, textureMode, colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2,
             alphaTest, alphaFunc, alphaRef, lighting;
     } uniforms_{};
 
     Surface backBuffer_;
     GLuint backTexture_ = 0;
+    // 0 while the back buffer is the window's own.
     GLuint backFramebuffer_ = 0;
+    // Cleared or drawn into since the last Present.
+    bool backBufferDrawn_ = false;
     UINT backWidth_ = 0;
     UINT backHeight_ = 0;
     Surface* target_ = nullptr;

@@ -40,8 +40,13 @@ struct VornD3D9Calls {
     std::uint64_t scissors = 0;
     // Stream source, indices and vertex format.
     std::uint64_t streams = 0;
+    // Frames Present put in the window.
+    std::uint64_t swaps = 0;
 };
 VornD3D9Calls vornD3D9Calls(IDirect3DDevice9* device);
+
+// How many of a texture's rows, from the top, GL holds storage for.
+UINT vornD3D9StoredRows(IDirect3DTexture9* texture);
 
 // Whether the device's shader program came from the binary an earlier
 // device kept, rather than from source.

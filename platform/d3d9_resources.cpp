@@ -3,6 +3,7 @@
 #include "platform/d3d9_gl.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -169,28 +170,61 @@ bool Texture::create() {
     if (texture_) {
         return true;
     }
-    while (glGetError() != GL_NO_ERROR) {
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (largest > 0 && (width_ > static_cast<UINT>(largest) || height_ > static_cast<UINT>(largest))) {
+        return false;
     }
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Before the storage is made: a texture whose filter asks for mipmaps
     // gets room for the whole chain, a third more than the one level used.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     sampling_ = {0, 0, 0, 0};
     setSampling(GL_NEAREST, GL_NEAREST, GL_REPEAT, GL_REPEAT);
-    if (format_ == D3DFMT_A8) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), 0,
-                     GL_ALPHA, GL_UNSIGNED_BYTE, nullptr);
-    } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), 0,
-                     GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    }
-    if (glGetError() != GL_NO_ERROR) {
+    // A render target is drawn into whole; other textures get their rows
+    // as they are written.
+    if (isRenderTarget() && !storeRows(height_)) {
         glDeleteTextures(1, &texture_);
         texture_ = 0;
         return false;
     }
+    return true;
+}
+
+bool Texture::storeRows(UINT rows) {
+    // Room for one more row than written, cleared, so that filtering below
+    // the last written row reads what the whole texture holds there; and
+    // rounded up, so that a texture filled a few rows at a time grows
+    // seldom.
+    UINT stored = std::min<UINT>(rows + 1, height_);
+    if (stored <= storedRows_) {
+        return true;
+    }
+    if (stored < height_) {
+        stored = std::min<UINT>(std::bit_ceil(std::max<UINT>(stored, 64u)), height_);
+    }
+    const std::size_t pitch = static_cast<std::size_t>(width_) * static_cast<std::size_t>(bytesPerPixel());
+    std::vector<std::uint8_t> kept;
+    if (storedRows_ > 0) {
+        kept.resize(pitch * storedRows_);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, glFormat(), GL_UNSIGNED_BYTE, kept.data());
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, format_ == D3DFMT_A8 ? GL_ALPHA8 : GL_RGBA8, static_cast<GLsizei>(width_),
+                 static_cast<GLsizei>(stored), 0, glFormat(), GL_UNSIGNED_BYTE, nullptr);
+    if (glGetError() != GL_NO_ERROR) {
+        std::fprintf(stderr, "d3d9: no room for %u rows of a %u x %u texture\n", stored, width_, height_);
+        return false;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (!kept.empty()) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(storedRows_),
+                        glFormat(), GL_UNSIGNED_BYTE, kept.data());
+    }
+    storedRows_ = stored;
     return true;
 }
 
@@ -212,11 +246,22 @@ GLuint Texture::bind() {
     }
     glBindTexture(GL_TEXTURE_2D, texture_);
     uploadPending();
+    // Never drawn without storage: GL samples such a texture as opaque black.
+    if (storedRows_ == 0 && !storeRows(1)) {
+        return 0;
+    }
     return texture_;
 }
 
 void Texture::uploadPending() {
     if (pending_.empty()) {
+        return;
+    }
+    LONG bottom = 0;
+    for (const Staged& staged : pending_) {
+        bottom = std::max(bottom, staged.rect.bottom);
+    }
+    if (!storeRows(static_cast<UINT>(bottom))) {
         return;
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -229,8 +274,12 @@ void Texture::uploadPending() {
 }
 
 void Texture::readBack(const RECT& rect, std::uint8_t* into) {
+    // Rows past the stored ones hold zeros, as the caller's copy does.
     const GLsizei w = rect.right - rect.left;
-    const GLsizei h = rect.bottom - rect.top;
+    const GLsizei h = std::min<LONG>(rect.bottom, static_cast<LONG>(storedRows_)) - rect.top;
+    if (w <= 0 || h <= 0) {
+        return;
+    }
     const std::size_t bpp = static_cast<std::size_t>(bytesPerPixel());
     const std::size_t size = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * bpp;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -242,7 +291,7 @@ void Texture::readBack(const RECT& rect, std::uint8_t* into) {
     }
     // The whole level, for a moment, to copy the rectangle out of.
     const std::size_t pitch = width_ * bpp;
-    std::vector<std::uint8_t> level(pitch * height_);
+    std::vector<std::uint8_t> level(pitch * storedRows_);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glGetTexImage(GL_TEXTURE_2D, 0, glFormat(), GL_UNSIGNED_BYTE, level.data());
     for (GLsizei y = 0; y < h; ++y) {

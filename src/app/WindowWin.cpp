@@ -166,6 +166,9 @@ LRESULT CALLBACK WindowWin::windowProc(HWND hwnd, UINT message, WPARAM wParam, L
         PostQuitMessage(0);
         return 0;
     case WM_PAINT:
+        // The window lost its picture: the next frame is drawn in full, not
+        // taken as the one it already shows.
+        if (Render* render = Render::instance()) render->forgetShownFrame();
         ValidateRect(hwnd, nullptr);
         return 0;
     case WM_CLOSE:

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,6 +81,117 @@ TEST_F(D3D9LayerTest, PresentShowsTheBackBufferTheRightWayUp) {
         ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         EXPECT_EQ(vornD3D9PresentedPixel(device, 32, 4) & 0xFFFFFFu, 0xFF0000u);
         EXPECT_EQ(vornD3D9PresentedPixel(device, 32, 60) & 0xFFFFFFu, 0x0000FFu);
+    }
+}
+
+// Viewport, scissor and culling mean the same on both homes of the back
+// buffer: the window's own buffer (same size, rows bottom-up in GL) and a
+// texture of its own (another size, stretched by Present). The read-back
+// gives the top row first on both.
+TEST_F(D3D9LayerTest, ViewportScissorAndCullingHoldOnEitherHomeOfTheBackBuffer) {
+    struct Vertex {
+        float x, y, z;
+        DWORD color;
+        float u, v;
+    };
+    // The whole viewport: a clockwise pair (drawn under D3DCULL_CCW) and the
+    // same pair counter-clockwise (culled).
+    const Vertex quad[4] = {{-1, 1, 0, 0xFF00FF00, 0, 0},
+                            {1, 1, 0, 0xFF00FF00, 1, 0},
+                            {1, -1, 0, 0xFF00FF00, 1, 1},
+                            {-1, -1, 0, 0xFF00FF00, 0, 1}};
+    const std::uint16_t order[12] = {0, 1, 3, 3, 1, 2, 0, 3, 1, 3, 2, 1};
+    const DWORD fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    vornD3D9KeepPresentedFrames(device);
+    for (UINT height : {64u, 32u}) {
+        SCOPED_TRACE(height);
+        parameters.BackBufferHeight = height;
+        ASSERT_EQ(device->Reset(&parameters), D3D_OK);
+        IDirect3DVertexBuffer9* vertices = nullptr;
+        IDirect3DIndexBuffer9* indices = nullptr;
+        ASSERT_EQ(device->CreateVertexBuffer(sizeof quad, 0, fvf, D3DPOOL_MANAGED, &vertices, nullptr), D3D_OK);
+        ASSERT_EQ(device->CreateIndexBuffer(sizeof order, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr),
+                  D3D_OK);
+        void* data = nullptr;
+        vertices->Lock(0, 0, &data, D3DLOCK_DISCARD);
+        std::memcpy(data, quad, sizeof quad);
+        vertices->Unlock();
+        indices->Lock(0, 0, &data, D3DLOCK_DISCARD);
+        std::memcpy(data, order, sizeof order);
+        indices->Unlock();
+
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+        device->BeginScene();
+        // The lower half, of which the scissor keeps the left half.
+        const D3DVIEWPORT9 lower{0, height / 2, 64, height / 2, 0.0f, 1.0f};
+        ASSERT_EQ(device->SetViewport(&lower), D3D_OK);
+        const RECT left{0, 0, 32, static_cast<LONG>(height)};
+        device->SetScissorRect(&left);
+        device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        device->SetStreamSource(0, vertices, 0, sizeof(Vertex));
+        device->SetIndices(indices);
+        device->SetFVF(fvf);
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+        // Counter-clockwise, culled; drawn, it would cover the upper half red.
+        const D3DVIEWPORT9 upper{0, 0, 64, height / 2, 0.0f, 1.0f};
+        device->SetViewport(&upper);
+        device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 6, 2), D3D_OK);
+        device->EndScene();
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(vornD3D9PresentedPixel(device, 16, 48) & 0xFFFFFFu, 0x00FF00u);
+        EXPECT_EQ(vornD3D9PresentedPixel(device, 48, 48) & 0xFFFFFFu, 0u);
+        EXPECT_EQ(vornD3D9PresentedPixel(device, 16, 16) & 0xFFFFFFu, 0u);
+        EXPECT_EQ(vornD3D9PresentedPixel(device, 48, 16) & 0xFFFFFFu, 0u);
+
+        IDirect3DSurface9* back = nullptr;
+        IDirect3DSurface9* copy = nullptr;
+        ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(64, height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+                  D3D_OK);
+        const D3DVIEWPORT9 whole{0, 0, 64, height, 0.0f, 1.0f};
+        device->SetViewport(&whole);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+        const D3DRECT topLeft{0, 0, 8, 4};
+        ASSERT_EQ(device->Clear(1, &topLeft, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const auto pixel = [&](int x, int y) {
+            DWORD value = 0;
+            std::memcpy(&value, static_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
+            return value & 0xFFFFFFu;
+        };
+        EXPECT_EQ(pixel(1, 1), 0xFF0000u);
+        EXPECT_EQ(pixel(1, static_cast<int>(height) - 2), 0u);
+        copy->UnlockRect();
+        copy->Release();
+        back->Release();
+        vertices->Release();
+        indices->Release();
+    }
+}
+
+// Present shows a frame once: asked again with nothing drawn since, it
+// leaves the window as it is.
+TEST_F(D3D9LayerTest, APresentWithNothingDrawnLeavesTheWindowAsItIs) {
+    vornD3D9KeepPresentedFrames(device);
+    for (UINT height : {64u, 32u}) {
+        SCOPED_TRACE(height);
+        parameters.BackBufferHeight = height;
+        ASSERT_EQ(device->Reset(&parameters), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        const std::uint64_t swaps = vornD3D9Calls(device).swaps;
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(vornD3D9Calls(device).swaps, swaps);
+        EXPECT_EQ(vornD3D9PresentedPixel(device, 32, 32) & 0xFFFFFFu, 0x0000FFu);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(vornD3D9Calls(device).swaps, swaps + 1);
+        EXPECT_EQ(vornD3D9PresentedPixel(device, 32, 32) & 0xFFFFFFu, 0x00FF00u);
     }
 }
 
@@ -333,6 +445,116 @@ TEST_F(D3D9LayerTest, APartialLockHoldsItsRectangleWithTheTexturesPixels) {
         ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
         EXPECT_EQ(texture->Release(), 0u);
     }
+}
+
+// A texture written a few rows at a time (a glyph page) costs GL the rows
+// written, not its whole height, and draws and reads back as the whole
+// texture would: what it held survives its growth, unwritten rows are
+// zeros, and a repeating read gets every row.
+TEST_F(D3D9LayerTest, ATexturesStorageGrowsWithTheRowsWrittenAndDrawsAsTheWholeTexture) {
+    const UINT width = 64;
+    const UINT height = 1024;
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(width, height, 1, 0, D3DFMT_A8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    const auto stored = [&] { return vornD3D9StoredRows(texture); };
+    // Rows [top, top + 8) opaque on the left half (or the right one).
+    const auto write = [&](LONG top, bool left) {
+        const RECT band{0, top, static_cast<LONG>(width), top + 8};
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, &band, D3DLOCK_DISCARD), D3D_OK);
+        for (int y = 0; y < 8; ++y) {
+            auto* row = static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch;
+            for (UINT x = 0; x < width; ++x) row[x] = (x < width / 2) == left ? 255 : 0;
+        }
+        ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+    };
+
+    struct Vertex {
+        float x, y, z;
+        DWORD color;
+        float u, v;
+    };
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    IDirect3DIndexBuffer9* indices = nullptr;
+    const DWORD fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(Vertex), 0, fvf, D3DPOOL_MANAGED, &vertices, nullptr), D3D_OK);
+    ASSERT_EQ(device->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr), D3D_OK);
+    void* data = nullptr;
+    indices->Lock(0, 0, &data, D3DLOCK_DISCARD);
+    const std::uint16_t order[6] = {0, 1, 3, 3, 1, 2};
+    std::memcpy(data, order, sizeof order);
+    indices->Unlock();
+    vornD3D9KeepPresentedFrames(device);
+    // Draws rows [top, top + 4) (texel centres) over the whole window, white
+    // where the texture's alpha passes the test; the colours at the left and
+    // the right then tell which half is opaque there.
+    const auto draw = [&](float top, DWORD addressV) {
+        const float v0 = (top + 2.0f) / static_cast<float>(height);
+        const float v1 = (top + 6.0f) / static_cast<float>(height);
+        const Vertex quad[4] = {{-1, 1, 0, 0xFFFFFFFF, 0, v0},
+                                {1, 1, 0, 0xFFFFFFFF, 1, v0},
+                                {1, -1, 0, 0xFFFFFFFF, 1, v1},
+                                {-1, -1, 0, 0xFFFFFFFF, 0, v1}};
+        vertices->Lock(0, 0, &data, D3DLOCK_DISCARD);
+        std::memcpy(data, quad, sizeof quad);
+        vertices->Unlock();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+        device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+        device->SetRenderState(D3DRS_ALPHAREF, 128);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSV, addressV);
+        device->SetTexture(0, texture);
+        device->SetStreamSource(0, vertices, 0, sizeof(Vertex));
+        device->SetIndices(indices);
+        device->SetFVF(fvf);
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        return std::make_pair(vornD3D9PresentedPixel(device, 8, 32) & 0xFFFFFFu,
+                              vornD3D9PresentedPixel(device, 56, 32) & 0xFFFFFFu);
+    };
+    using Seen = std::pair<DWORD, DWORD>;
+    const Seen leftOpaque{0xFFFFFFu, 0u};
+    const Seen rightOpaque{0u, 0xFFFFFFu};
+    const Seen clear{0u, 0u};
+
+    write(0, true);
+    EXPECT_EQ(draw(0, D3DTADDRESS_CLAMP), leftOpaque);
+    EXPECT_LT(stored(), height / 8);
+    EXPECT_EQ(draw(600, D3DTADDRESS_CLAMP), clear);
+
+    write(200, false);
+    EXPECT_GT(stored(), 208u);
+    EXPECT_LT(stored(), height);
+    EXPECT_EQ(draw(0, D3DTADDRESS_CLAMP), leftOpaque);
+    EXPECT_EQ(draw(200, D3DTADDRESS_CLAMP), rightOpaque);
+    EXPECT_EQ(draw(100, D3DTADDRESS_CLAMP), clear);
+    EXPECT_EQ(draw(600, D3DTADDRESS_CLAMP), clear);
+
+    // Repeated, rows 256 on are clear (not rows 0 on again), and rows 1024
+    // on are rows 0 on again.
+    EXPECT_EQ(draw(256, D3DTADDRESS_WRAP), clear);
+    EXPECT_EQ(draw(static_cast<float>(height), D3DTADDRESS_WRAP), leftOpaque);
+    EXPECT_EQ(stored(), height);
+
+    D3DLOCKED_RECT locked{};
+    const RECT rows{0, 198, static_cast<LONG>(width), 210};
+    ASSERT_EQ(texture->LockRect(0, &locked, &rows, D3DLOCK_READONLY), D3D_OK);
+    const auto* bytes = static_cast<const std::uint8_t*>(locked.pBits);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[2 * locked.Pitch + width - 1], 255);
+    EXPECT_EQ(bytes[11 * locked.Pitch + width - 1], 0);
+    texture->UnlockRect(0);
+    device->SetTexture(0, nullptr);
+    vertices->Release();
+    indices->Release();
+    EXPECT_EQ(texture->Release(), 0u);
 }
 
 TEST_F(D3D9LayerTest, TexturesRefuseWhatTheyCannotHold) {
