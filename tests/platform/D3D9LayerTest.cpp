@@ -1,6 +1,7 @@
 // The Direct3D 9 layer's own rules, as the calling code relies on them.
 
 #include "platform/d3d9.h"
+#include "platform/d3d9_ext.h"
 #include "platform/d3d9_hooks.h"
 #include "platform/d3d9_program_cache.h"
 #include "platform/win32.h"
@@ -193,6 +194,38 @@ TEST_F(D3D9LayerTest, APresentWithNothingDrawnLeavesTheWindowAsItIs) {
         EXPECT_EQ(vornD3D9Calls(device).swaps, swaps + 1);
         EXPECT_EQ(vornD3D9PresentedPixel(device, 32, 32) & 0xFFFFFFu, 0x00FF00u);
     }
+}
+
+// A window resized under the device (by the window manager, say) gets the
+// back buffer stretched into it, and the frame drawn before is taken as
+// lost; back at the back buffer's size, frames go straight into it again.
+TEST_F(D3D9LayerTest, AWindowResizedUnderTheDeviceGetsTheBackBufferStretched) {
+    vornD3D9KeepPresentedFrames(device);
+    parameters.BackBufferHeight = 64;
+    ASSERT_EQ(device->Reset(&parameters), D3D_OK);
+    const auto frame = [&](D3DCOLOR colour) {
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    };
+    frame(0xFF0000FF);
+    const std::uint64_t writes = vornD3D9TextureWrites(device);
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 128, 128, SWP_NOMOVE | SWP_NOZORDER));
+    RECT client{};
+    GetWindowRect(window, &client);
+    if (client.right - client.left != 128 || client.bottom - client.top != 128) {
+        GTEST_SKIP() << "the window manager kept the window's size";
+    }
+    frame(0xFF0000FF);
+    EXPECT_GT(vornD3D9TextureWrites(device), writes);
+    frame(0xFF00FF00);
+    EXPECT_EQ(vornD3D9PresentedPixel(device, 120, 120) & 0xFFFFFFu, 0x00FF00u);
+    EXPECT_EQ(vornD3D9PresentedPixel(device, 4, 4) & 0xFFFFFFu, 0x00FF00u);
+
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 64, 64, SWP_NOMOVE | SWP_NOZORDER));
+    frame(0xFF00FF00);
+    frame(0xFFFF0000);
+    EXPECT_EQ(vornD3D9PresentedPixel(device, 60, 60) & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(vornD3D9PresentedPixel(device, 100, 100), 0u);
 }
 
 TEST_F(D3D9LayerTest, ResetWaitsForDefaultPoolResourcesToGo) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -200,6 +201,27 @@ protected:
     void TearDown() override { vorn::Application::setInstance(nullptr); }
     WindowApp app;
 };
+
+// An unchanged frame is not drawn again, but once the window system says
+// the window lost its picture, the next frame is.
+TEST_F(EngineWindow, AWindowThatLostItsPictureHasTheNextFrameDrawnInFull) {
+    app.setFullscreen(false);
+    vorn::WindowWin window(app.defaultWindowSize(), false);
+    ASSERT_TRUE(window.isReady());
+    vorn::Platform::instance()->setWindow(&window);
+    window.frame(0.016f);
+    window.frame(0.016f);
+    const std::uint64_t repeated = window.render()->repeatedFrames();
+    window.frame(0.016f);
+    EXPECT_EQ(window.render()->repeatedFrames(), repeated + 1);
+    SendMessageW(vorn::WindowWin::handle(), WM_PAINT, 0, 0);
+    window.frame(0.016f);
+    EXPECT_EQ(window.render()->repeatedFrames(), repeated + 1);
+    window.frame(0.016f);
+    EXPECT_EQ(window.render()->repeatedFrames(), repeated + 2);
+    vorn::Platform::instance()->setWindow(nullptr);
+    window.destroy();
+}
 
 TEST_F(EngineWindow, SwitchesModesAndKeepsTheWindowOnClose) {
     vorn::WindowWin window(app.defaultWindowSize(), false);
