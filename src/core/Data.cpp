@@ -125,6 +125,16 @@ Data Data::zeroed(std::uint32_t size) {
     return data;
 }
 
+Data Data::adopt(void* bytes, std::uint32_t size) {
+    Data data;
+    Block block(static_cast<std::uint8_t*>(bytes));
+    if (!block || size == 0) return data;
+    data.data_ = std::move(block);
+    data.size_ = size;
+    data.capacity_ = size;
+    return data;
+}
+
 Data::Data(const void* bytes, std::uint32_t size) {
     if (size == 0 || bytes == nullptr) return;
     data_ = allocate(size, false);

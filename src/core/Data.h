@@ -24,6 +24,10 @@ public:
     // memory only once written: a buffer filled here and there costs what
     // is written.
     static Data zeroed(std::uint32_t size);
+    // Takes over a block that malloc, calloc or realloc made, of at least
+    // size bytes; it is freed with the data. Null or size 0 give empty data
+    // (a non-null block is freed at once).
+    static Data adopt(void* bytes, std::uint32_t size);
     Data(const void* bytes, std::uint32_t size);
     Data(const Data& other);
     Data(Data&& other) noexcept;

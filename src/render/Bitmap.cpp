@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -324,7 +325,6 @@ void Bitmap::loadFromMemory(const unsigned char* bytes, int length, int format) 
     if (fileSize >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
         unsigned char* decoded = decodeJpeg(bytes, fileSize, channels, width, height, fileChannels);
         if (decoded) keepDecoded(decoded, width, height, channels, fileChannels, format, result);
-        std::free(decoded);
         return;
     }
     std::vector<unsigned char> pngCopy;
@@ -342,12 +342,13 @@ void Bitmap::loadFromMemory(const unsigned char* bytes, int length, int format) 
         return;
     }
     stbi_uc* decoded = stbi_load_from_memory(bytes, length, &width, &height, &fileChannels, channels);
+    // The decoder's blocks come from calloc (STBI_MALLOC above).
     if (decoded) keepDecoded(decoded, width, height, channels, fileChannels, format, result);
-    stbi_image_free(decoded);
 }
 
-void Bitmap::keepDecoded(const unsigned char* decoded, int width, int height, int channels, int fileChannels,
+void Bitmap::keepDecoded(unsigned char* decoded, int width, int height, int channels, int fileChannels,
                          int format, int result) {
+    std::unique_ptr<unsigned char, decltype(&std::free)> owned(decoded, &std::free);
     if (channels == 0) {
         channels = fileChannels;
         switch (fileChannels) {
@@ -369,7 +370,7 @@ void Bitmap::keepDecoded(const unsigned char* decoded, int width, int height, in
     if (width <= 0 || height <= 0 || size > UINT32_MAX) {
         return;
     }
-    pixels_ = Data(decoded, static_cast<std::uint32_t>(size));
+    pixels_ = Data::adopt(owned.release(), static_cast<std::uint32_t>(size));
     width_ = width;
     height_ = height;
     format_ = result;

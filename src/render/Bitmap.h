@@ -62,8 +62,9 @@ public:
 private:
     void reset();
     // Takes decoded pixels of `channels` (0: the file's own, `fileChannels`)
-    // as this bitmap's, in the format asked for.
-    void keepDecoded(const unsigned char* decoded, int width, int height, int channels, int fileChannels, int format,
+    // as this bitmap's, in the format asked for. Takes over the block, which
+    // malloc made, without copying it; it is freed however this ends.
+    void keepDecoded(unsigned char* decoded, int width, int height, int channels, int fileChannels, int format,
                      int result);
 
     Data pixels_;

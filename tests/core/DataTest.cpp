@@ -6,6 +6,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +112,21 @@ TEST(Data, ZeroedBlocksAreZerosAndTakeMemoryOnlyWhereWritten) {
     const auto* bytes = data.data();
     EXPECT_EQ(std::count(bytes, bytes + size, 0), size - 1);
     EXPECT_EQ(bytes[size / 2], 7);
+}
+
+// A decoder's block becomes the data as it is, not a copy beside it.
+TEST(Data, AnAdoptedBlockIsTheDataItselfAndFreedWithIt) {
+    auto* block = static_cast<std::uint8_t*>(std::malloc(4));
+    std::memcpy(block, "abcd", 4);
+    vorn::Data data = vorn::Data::adopt(block, 4);
+    EXPECT_EQ(data.data(), block);
+    EXPECT_EQ(bytesOf(data), "abcd");
+    vorn::Data grown(data);
+    grown.append("e", 1);
+    EXPECT_EQ(bytesOf(grown), "abcde");
+    // Nothing to keep: the block still goes (LeakSanitizer would see it).
+    EXPECT_TRUE(vorn::Data::adopt(std::malloc(8), 0).empty());
+    EXPECT_TRUE(vorn::Data::adopt(nullptr, 8).empty());
 }
 
 TEST(Data, CopiesAreIndependentAndMovesEmptyTheSource) {
