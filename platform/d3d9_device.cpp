@@ -487,7 +487,7 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSu
         width = source->texture()->width();
         height = source->texture()->height();
     }
-    if ((!framebuffer && !window) || width == 0 || width != dest->width || height != dest->height) {
+    if ((!framebuffer && !window) || width == 0 || height == 0 || width != dest->width || height != dest->height) {
         return D3DERR_INVALIDCALL;
     }
     if (lostCalls_ > 0) {

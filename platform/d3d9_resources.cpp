@@ -262,6 +262,8 @@ void Texture::uploadPending() {
         bottom = std::max(bottom, staged.rect.bottom);
     }
     if (!storeRows(static_cast<UINT>(bottom))) {
+        // Nowhere to put them: they are not kept waiting either.
+        std::vector<Staged>().swap(pending_);
         return;
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
