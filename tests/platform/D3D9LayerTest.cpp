@@ -14,10 +14,66 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// What the renderer sends for each vertex: position, colour, texture coordinates.
+struct Vertex {
+    float x, y, z;
+    DWORD color;
+    float u, v;
+};
+
+// Vertices and their triangles in the device's buffers, released with the
+// mesh (before the device).
+class Mesh {
+public:
+    Mesh(IDirect3DDevice9* device, std::span<const Vertex> vertices, std::span<const std::uint16_t> indices)
+        : device_(device) {
+        EXPECT_EQ(device->CreateVertexBuffer(static_cast<UINT>(vertices.size_bytes()), 0, format, D3DPOOL_MANAGED,
+                                             &vertices_, nullptr),
+                  D3D_OK);
+        EXPECT_EQ(device->CreateIndexBuffer(static_cast<UINT>(indices.size_bytes()), 0, D3DFMT_INDEX16,
+                                            D3DPOOL_MANAGED, &indices_, nullptr),
+                  D3D_OK);
+        setVertices(vertices);
+        fill(indices_, indices.data(), indices.size_bytes());
+    }
+    ~Mesh() {
+        if (vertices_) vertices_->Release();
+        if (indices_) indices_->Release();
+    }
+    Mesh(const Mesh&) = delete;
+    Mesh& operator=(const Mesh&) = delete;
+
+    // As many vertices as the mesh was made with.
+    void setVertices(std::span<const Vertex> vertices) { fill(vertices_, vertices.data(), vertices.size_bytes()); }
+    // Stream, indices and vertex format set for the next draws.
+    void bind() {
+        device_->SetStreamSource(0, vertices_, 0, sizeof(Vertex));
+        device_->SetIndices(indices_);
+        device_->SetFVF(format);
+    }
+
+private:
+    static constexpr DWORD format = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+    template <typename Buffer>
+    static void fill(Buffer* buffer, const void* bytes, std::size_t size) {
+        void* data = nullptr;
+        if (buffer && buffer->Lock(0, 0, &data, D3DLOCK_DISCARD) == D3D_OK) {
+            std::memcpy(data, bytes, size);
+            buffer->Unlock();
+        }
+    }
+
+    IDirect3DDevice9* device_;
+    IDirect3DVertexBuffer9* vertices_ = nullptr;
+    IDirect3DIndexBuffer9* indices_ = nullptr;
+};
 
 class D3D9LayerTest : public testing::Test {
 protected:
@@ -90,11 +146,6 @@ TEST_F(D3D9LayerTest, PresentShowsTheBackBufferTheRightWayUp) {
 // texture of its own (another size, stretched by Present). The read-back
 // gives the top row first on both.
 TEST_F(D3D9LayerTest, ViewportScissorAndCullingHoldOnEitherHomeOfTheBackBuffer) {
-    struct Vertex {
-        float x, y, z;
-        DWORD color;
-        float u, v;
-    };
     // The whole viewport: a clockwise pair (drawn under D3DCULL_CCW) and the
     // same pair counter-clockwise (culled).
     const Vertex quad[4] = {{-1, 1, 0, 0xFF00FF00, 0, 0},
@@ -102,24 +153,12 @@ TEST_F(D3D9LayerTest, ViewportScissorAndCullingHoldOnEitherHomeOfTheBackBuffer) 
                             {1, -1, 0, 0xFF00FF00, 1, 1},
                             {-1, -1, 0, 0xFF00FF00, 0, 1}};
     const std::uint16_t order[12] = {0, 1, 3, 3, 1, 2, 0, 3, 1, 3, 2, 1};
-    const DWORD fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
     vornD3D9KeepPresentedFrames(device);
     for (UINT height : {64u, 32u}) {
         SCOPED_TRACE(height);
         parameters.BackBufferHeight = height;
         ASSERT_EQ(device->Reset(&parameters), D3D_OK);
-        IDirect3DVertexBuffer9* vertices = nullptr;
-        IDirect3DIndexBuffer9* indices = nullptr;
-        ASSERT_EQ(device->CreateVertexBuffer(sizeof quad, 0, fvf, D3DPOOL_MANAGED, &vertices, nullptr), D3D_OK);
-        ASSERT_EQ(device->CreateIndexBuffer(sizeof order, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr),
-                  D3D_OK);
-        void* data = nullptr;
-        vertices->Lock(0, 0, &data, D3DLOCK_DISCARD);
-        std::memcpy(data, quad, sizeof quad);
-        vertices->Unlock();
-        indices->Lock(0, 0, &data, D3DLOCK_DISCARD);
-        std::memcpy(data, order, sizeof order);
-        indices->Unlock();
+        Mesh mesh(device, quad, order);
 
         ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
         device->BeginScene();
@@ -131,9 +170,7 @@ TEST_F(D3D9LayerTest, ViewportScissorAndCullingHoldOnEitherHomeOfTheBackBuffer) 
         device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-        device->SetStreamSource(0, vertices, 0, sizeof(Vertex));
-        device->SetIndices(indices);
-        device->SetFVF(fvf);
+        mesh.bind();
         EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
         // Counter-clockwise, culled; drawn, it would cover the upper half red.
         const D3DVIEWPORT9 upper{0, 0, 64, height / 2, 0.0f, 1.0f};
@@ -170,8 +207,6 @@ TEST_F(D3D9LayerTest, ViewportScissorAndCullingHoldOnEitherHomeOfTheBackBuffer) 
         copy->UnlockRect();
         copy->Release();
         back->Release();
-        vertices->Release();
-        indices->Release();
     }
 }
 
@@ -349,39 +384,18 @@ TEST_F(D3D9LayerTest, TheProgramIsBuiltOnceAndKeptWhateverTheKeptFileHolds) {
                   D3D_OK);
         if (!device) return 0;
         kept = vornD3D9ProgramWasKept(device);
-        struct Vertex {
-            float x, y, z;
-            DWORD color;
-            float u, v;
-        };
         const Vertex quad[4] = {{-1, -1, 0, 0xFF20C040, 0, 1}, {-1, 1, 0, 0xFF20C040, 0, 0},
                                 {1, 1, 0, 0xFF20C040, 1, 0}, {1, -1, 0, 0xFF20C040, 1, 1}};
         const std::uint16_t order[6] = {0, 1, 2, 0, 2, 3};
-        IDirect3DVertexBuffer9* vertices = nullptr;
-        IDirect3DIndexBuffer9* indices = nullptr;
-        const DWORD fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-        EXPECT_EQ(device->CreateVertexBuffer(sizeof quad, 0, fvf, D3DPOOL_MANAGED, &vertices, nullptr), D3D_OK);
-        EXPECT_EQ(device->CreateIndexBuffer(sizeof order, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr),
-                  D3D_OK);
-        void* data = nullptr;
-        vertices->Lock(0, 0, &data, D3DLOCK_DISCARD);
-        std::memcpy(data, quad, sizeof quad);
-        vertices->Unlock();
-        indices->Lock(0, 0, &data, D3DLOCK_DISCARD);
-        std::memcpy(data, order, sizeof order);
-        indices->Unlock();
+        Mesh mesh(device, quad, order);
         vornD3D9KeepPresentedFrames(device);
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         device->BeginScene();
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
-        device->SetStreamSource(0, vertices, 0, sizeof(Vertex));
-        device->SetIndices(indices);
-        device->SetFVF(fvf);
+        mesh.bind();
         EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
-        vertices->Release();
-        indices->Release();
         return vornD3D9PresentedPixel(device, 32, 32) & 0xFFFFFFu;
     };
 
@@ -502,21 +516,8 @@ TEST_F(D3D9LayerTest, ATexturesStorageGrowsWithTheRowsWrittenAndDrawsAsTheWholeT
         ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
     };
 
-    struct Vertex {
-        float x, y, z;
-        DWORD color;
-        float u, v;
-    };
-    IDirect3DVertexBuffer9* vertices = nullptr;
-    IDirect3DIndexBuffer9* indices = nullptr;
-    const DWORD fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(Vertex), 0, fvf, D3DPOOL_MANAGED, &vertices, nullptr), D3D_OK);
-    ASSERT_EQ(device->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr), D3D_OK);
-    void* data = nullptr;
-    indices->Lock(0, 0, &data, D3DLOCK_DISCARD);
     const std::uint16_t order[6] = {0, 1, 3, 3, 1, 2};
-    std::memcpy(data, order, sizeof order);
-    indices->Unlock();
+    Mesh mesh(device, std::vector<Vertex>(4), order);
     vornD3D9KeepPresentedFrames(device);
     // Draws rows [top, top + 4) (texel centres) over the whole window, white
     // where the texture's alpha passes the test; the colours at the left and
@@ -528,9 +529,7 @@ TEST_F(D3D9LayerTest, ATexturesStorageGrowsWithTheRowsWrittenAndDrawsAsTheWholeT
                                 {1, 1, 0, 0xFFFFFFFF, 1, v0},
                                 {1, -1, 0, 0xFFFFFFFF, 1, v1},
                                 {-1, -1, 0, 0xFFFFFFFF, 0, v1}};
-        vertices->Lock(0, 0, &data, D3DLOCK_DISCARD);
-        std::memcpy(data, quad, sizeof quad);
-        vertices->Unlock();
+        mesh.setVertices(quad);
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         device->BeginScene();
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -543,9 +542,7 @@ TEST_F(D3D9LayerTest, ATexturesStorageGrowsWithTheRowsWrittenAndDrawsAsTheWholeT
         device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
         device->SetSamplerState(0, D3DSAMP_ADDRESSV, addressV);
         device->SetTexture(0, texture);
-        device->SetStreamSource(0, vertices, 0, sizeof(Vertex));
-        device->SetIndices(indices);
-        device->SetFVF(fvf);
+        mesh.bind();
         EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
         device->EndScene();
         device->Present(nullptr, nullptr, nullptr, nullptr);
@@ -585,8 +582,6 @@ TEST_F(D3D9LayerTest, ATexturesStorageGrowsWithTheRowsWrittenAndDrawsAsTheWholeT
     EXPECT_EQ(bytes[11 * locked.Pitch + width - 1], 0);
     texture->UnlockRect(0);
     device->SetTexture(0, nullptr);
-    vertices->Release();
-    indices->Release();
     EXPECT_EQ(texture->Release(), 0u);
 }
 
