@@ -169,11 +169,6 @@ std::string Application::windowTitle() { return {}; }
 
 void Application::update(float dt) {
     dt = std::min(dt, 10.0f);
-    if (framesToPictureRelease_ > 0 && --framesToPictureRelease_ == 0) {
-        // Large pictures only: small ones cost little to keep and would
-        // be read again on the next visit.
-        ResourceManager::instance()->releaseUnusedPictures(512 * 512);
-    }
     if (!viewportValid_) {
         calculateViewport();
         setOrtho();
@@ -186,6 +181,12 @@ void Application::update(float dt) {
     Scheduler::instance()->update(dt);
     ActionManager::instance()->update(dt);
     EventDispatcher::instance()->process();
+    if (picturesToRelease_) {
+        picturesToRelease_ = false;
+        // Large pictures only: small ones cost little to keep and would
+        // be read again on the next visit.
+        ResourceManager::instance()->releaseUnusedPictures(512 * 512);
+    }
     if (const std::shared_ptr<Scene> scene = scene_) scene->visit();
     AudioEngine::instance()->playQueued();
 }
@@ -258,7 +259,7 @@ void Application::runScene(const std::shared_ptr<Scene>& scene, const std::strin
     const std::shared_ptr<Scene> next = scene;
     if (const std::shared_ptr<Scene> old = scene_) {
         old->exitStage();
-        framesToPictureRelease_ = 1;
+        picturesToRelease_ = true;
         if (Render* render = Render::instance()) render->forgetShownFrame();
     }
     scene_ = next;

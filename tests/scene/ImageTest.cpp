@@ -3,12 +3,14 @@
 // sizes give, the colour of plain rectangles, and the texture wrap each
 // one draws with.
 #include "core/ResourceManager.h"
+#include "core/Scheduler.h"
 #include "render/Texture.h"
 #include "scene/Animation.h"
 #include "scene/Effect.h"
 #include "scene/Image.h"
 #include "scene/Image9.h"
 #include "scene/NodeFactory.h"
+#include "scene/Scene.h"
 #include "scene/Sprite.h"
 
 #include "VisualFixture.h"
@@ -19,6 +21,7 @@
 #include <tinyxml2.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -282,6 +285,52 @@ TEST_F(Pictures, TheLargePicturesOfAScreenLeftGoBeforeTheNextScreensFirstFrame) 
     EXPECT_FALSE(vorn::ResourceManager::instance()->isCached(left));
     EXPECT_TRUE(leftTexture.expired());
     EXPECT_TRUE(vorn::ResourceManager::instance()->isCached(next));
+    ASSERT_EQ(run.render.batches.size(), 1u);
+    EXPECT_EQ(run.render.batches[0].texture->getSize(), glm::vec2(600, 600));
+}
+
+// The usual switch comes from inside an update (a timer, a click): the new
+// screen is drawn in that same update, and the pictures it reads as it is
+// first drawn must not stand beside the old screen's.
+TEST_F(Pictures, AScreenSwitchedToDuringAnUpdateIsDrawnOnlyOnceTheOldScreensPicturesAreGone) {
+    const std::string left = picture("left.png", 600, 600);
+    const std::string next = picture("next.png", 600, 600);
+    auto leaving = std::make_shared<vorn::Scene>(&run.app);
+    leaving->addChild(make(R"(<image filename=")" + left + R"("/>)"));
+    run.app.runScene(leaving);
+    leaving.reset();
+    run.step(1.0f / 60.0f);
+    ASSERT_FALSE(run.render.batches.empty());
+    const std::weak_ptr<vorn::Texture> leftTexture = run.render.batches.back().texture;
+    run.render.batches.clear();
+    ASSERT_FALSE(leftTexture.expired());
+
+    struct Probe : Node {
+        std::function<void()> onDraw;
+        void draw() override { onDraw(); }
+    };
+    auto probe = std::make_shared<Probe>();
+    int draws = 0;
+    bool leftGoneAtFirstDraw = false;
+    probe->onDraw = [&] {
+        if (draws++ == 0) leftGoneAtFirstDraw = leftTexture.expired() && !vorn::ResourceManager::instance()->isCached(left);
+    };
+    auto arriving = std::make_shared<vorn::Scene>(&run.app);
+    arriving->addChild(probe);
+    arriving->addChild(make(R"(<image filename=")" + next + R"(" w="600" h="600" load_when_shown="1"/>)"));
+
+    struct Switch : vorn::Scheduleable {
+        std::function<void()> run;
+        void onUpdate(float) override { run(); }
+    } switcher;
+    switcher.run = [&] {
+        vorn::Scheduler::instance()->remove(&switcher);
+        run.app.runScene(arriving);
+    };
+    vorn::Scheduler::instance()->add(&switcher);
+    run.step(1.0f / 60.0f);
+    EXPECT_EQ(draws, 1);
+    EXPECT_TRUE(leftGoneAtFirstDraw);
     ASSERT_EQ(run.render.batches.size(), 1u);
     EXPECT_EQ(run.render.batches[0].texture->getSize(), glm::vec2(600, 600));
 }
