@@ -285,6 +285,8 @@ public:
     std::uint64_t textureWrites() const { return textureWrites_.load(std::memory_order_relaxed); }
     DWORD presentedPixel(int x, int y) const;
     const VornD3D9Calls& calls() const { return calls_; }
+    // A texture's GL storage was made, or made again larger; main thread.
+    void noteTextureStorage() { ++calls_.textureStorages; }
     bool programWasKept() const { return programWasKept_; }
 
 private:

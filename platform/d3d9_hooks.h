@@ -42,6 +42,8 @@ struct VornD3D9Calls {
     std::uint64_t streams = 0;
     // Frames Present put in the window.
     std::uint64_t swaps = 0;
+    // Texture storage made, or made again larger with what it held copied.
+    std::uint64_t textureStorages = 0;
 };
 VornD3D9Calls vornD3D9Calls(IDirect3DDevice9* device);
 

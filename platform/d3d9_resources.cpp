@@ -219,6 +219,7 @@ bool Texture::storeRows(UINT rows) {
         std::fprintf(stderr, "d3d9: no room for %u rows of a %u x %u texture\n", stored, width_, height_);
         return false;
     }
+    device_->noteTextureStorage();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (!kept.empty()) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(storedRows_),

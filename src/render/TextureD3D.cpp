@@ -188,18 +188,22 @@ void TextureD3D::load() {
     }
     // Band by band: the device stages what a lock hands out until the
     // unlock, so a lock of the whole picture would hold it a third time
-    // beside the bitmap and the device's own storage.
+    // beside the bitmap and the device's own storage. The bottom band goes
+    // first: the device makes room for the rows written so far, and a
+    // picture written from the top would have it grow, and copy what it
+    // held, again and again.
     const int rowBytes = bitmap.width() * (format_ == PixelFormatA8 ? 1 : 4);
     const int bandRows = std::max(1, kLoadBandBytes / rowBytes);
-    const std::uint8_t* in = bitmap.pixels().data();
-    for (int top = 0; top < bitmap.height(); top += bandRows) {
-        const int bottom = std::min(bitmap.height(), top + bandRows);
+    const std::uint8_t* pixels = bitmap.pixels().data();
+    for (int bottom = bitmap.height(); bottom > 0; bottom -= bandRows) {
+        const int top = std::max(0, bottom - bandRows);
         const RECT band{0, top, bitmap.width(), bottom};
         D3DLOCKED_RECT locked{};
         if (FAILED(texture_->LockRect(0, &locked, &band, D3DLOCK_DISCARD)) || !locked.pBits) {
             log("TextureD3D::load() ERROR can't lock rows %d to %d", top, bottom);
             return;
         }
+        const std::uint8_t* in = pixels + static_cast<std::size_t>(top) * static_cast<std::size_t>(pitch_);
         auto* out = static_cast<std::uint8_t*>(locked.pBits);
         for (int y = top; y < bottom; ++y) {
             convertRow(format_, in, out, bitmap.width());

@@ -66,7 +66,8 @@ TEST_F(RenderD3DTest, TexturesAreDrawnTopRowFirst) {
 }
 
 // A large picture goes to the device band by band: every row lands where it
-// belongs, converted, across the bands' seams and in the last, shorter band.
+// belongs, converted, across the bands' seams and in the last, shorter band,
+// and the device makes room for it once, not again with each band.
 TEST_F(RenderD3DTest, LargePicturesArriveWholeRowByRow) {
     struct Case {
         int format;
@@ -82,7 +83,9 @@ TEST_F(RenderD3DTest, LargePicturesArriveWholeRowByRow) {
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             bytes[i] = static_cast<std::uint8_t>(i % rowBytes * 7 + i / rowBytes * 13);
         }
+        const std::uint64_t storagesBefore = vornD3D9Calls(render->device()).textureStorages;
         auto t = texture(c.width, c.height, c.format, bytes);
+        EXPECT_EQ(vornD3D9Calls(render->device()).textureStorages - storagesBefore, 1u);
         IDirect3DTexture9* device = static_cast<vorn::d3d::TextureD3D&>(*t).deviceTexture();
         ASSERT_NE(device, nullptr);
         D3DLOCKED_RECT locked{};
