@@ -240,5 +240,7 @@ HMODULE LoadLibraryA(LPCSTR name) {
 
 void vornReturnLargeBlocks() {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    malloc_trim(0);
+    vornReturnFreeMemory();
 }
+
+void vornReturnFreeMemory() { malloc_trim(0); }

@@ -15,6 +15,8 @@
 #include "scene/Scene.h"
 #include "widgets/DragBox.h"
 
+#include "platform/win32.h"
+
 #include <glm/mat4x4.hpp>
 
 #include <algorithm>
@@ -186,6 +188,8 @@ void Application::update(float dt) {
         // Large pictures only: small ones cost little to keep and would
         // be read again on the next visit.
         ResourceManager::instance()->releaseUnusedPictures(512 * 512);
+        // With the old screen's nodes gone, the heap is full of holes.
+        vornReturnFreeMemory();
     }
     if (const std::shared_ptr<Scene> scene = scene_) scene->visit();
     AudioEngine::instance()->playQueued();
