@@ -157,8 +157,24 @@ peerRun=(dbus-run-session -- sh -c 'echo $$ >"$0"; exec "$1"' "$scratch/pid" "$p
 [ -n "$peer" ] && figures warm 6 "${peerRun[@]}"
 : >"$scratch/figures"
 
-echo "a. start to the first frame, s:       game $(timed wall "$game" --first-frame)"
-echo "                                      bare $(timed wall "$bare" --frames 1)"
+# Game and bare program in turn, three times as many runs as the other
+# figures: the two are a few tens of milliseconds apart, and the machine's
+# pace drifts. Milliseconds from the start to the exit after the first frame.
+: >"$scratch/first-game"
+: >"$scratch/first-bare"
+for ((i = 0; i < 3 * runs; ++i)); do
+  t0=$EPOCHREALTIME
+  "$game" --first-frame >/dev/null 2>&1 || true
+  t1=$EPOCHREALTIME
+  "$bare" --frames 1 >/dev/null 2>&1 || true
+  t2=$EPOCHREALTIME
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f\n", (b - a) * 1000 }' >>"$scratch/first-game"
+  awk -v a="$t1" -v b="$t2" 'BEGIN { printf "%.1f\n", (b - a) * 1000 }' >>"$scratch/first-bare"
+done
+echo "a. start to the first frame, ms:      game $(stats <"$scratch/first-game")"
+echo "                                      bare $(stats <"$scratch/first-bare")"
+paste "$scratch/first-game" "$scratch/first-bare" | awk '{ print $1 - $2 }' >"$scratch/first-gap"
+echo "                                      game - bare, run by run $(stats <"$scratch/first-gap")"
 # The game's log counts from its own start, before the first frame.
 for ((i = 0; i < runs; ++i)); do
   "$game" --first-frame >/dev/null 2>&1 || true
