@@ -116,6 +116,15 @@ protected:
         UnregisterClassW(L"VORND3DLAYERTEST", nullptr);
     }
 
+    // The back buffer's two homes in the 64 x 64 window: the window's own
+    // buffer (height 64) and a texture of its own that Present stretches
+    // (height 32).
+    static constexpr UINT eitherHome[] = {64u, 32u};
+    HRESULT resetBackBuffer(UINT height) {
+        parameters.BackBufferHeight = height;
+        return device->Reset(&parameters);
+    }
+
     HWND window = nullptr;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;
@@ -128,10 +137,9 @@ protected:
 // top, whether present copies it unscaled or stretches it to the window.
 TEST_F(D3D9LayerTest, PresentShowsTheBackBufferTheRightWayUp) {
     vornD3D9KeepPresentedFrames(device);
-    for (UINT height : {64u, 32u}) {
+    for (UINT height : eitherHome) {
         SCOPED_TRACE(height);
-        parameters.BackBufferHeight = height;
-        ASSERT_EQ(device->Reset(&parameters), D3D_OK);
+        ASSERT_EQ(resetBackBuffer(height), D3D_OK);
         ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
         const D3DRECT bottom{0, static_cast<LONG>(height / 2), 64, static_cast<LONG>(height)};
         ASSERT_EQ(device->Clear(1, &bottom, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
@@ -154,10 +162,9 @@ TEST_F(D3D9LayerTest, ViewportScissorAndCullingHoldOnEitherHomeOfTheBackBuffer) 
                             {-1, -1, 0, 0xFF00FF00, 0, 1}};
     const std::uint16_t order[12] = {0, 1, 3, 3, 1, 2, 0, 3, 1, 3, 2, 1};
     vornD3D9KeepPresentedFrames(device);
-    for (UINT height : {64u, 32u}) {
+    for (UINT height : eitherHome) {
         SCOPED_TRACE(height);
-        parameters.BackBufferHeight = height;
-        ASSERT_EQ(device->Reset(&parameters), D3D_OK);
+        ASSERT_EQ(resetBackBuffer(height), D3D_OK);
         Mesh mesh(device, quad, order);
 
         ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
@@ -214,10 +221,9 @@ TEST_F(D3D9LayerTest, ViewportScissorAndCullingHoldOnEitherHomeOfTheBackBuffer) 
 // leaves the window as it is.
 TEST_F(D3D9LayerTest, APresentWithNothingDrawnLeavesTheWindowAsItIs) {
     vornD3D9KeepPresentedFrames(device);
-    for (UINT height : {64u, 32u}) {
+    for (UINT height : eitherHome) {
         SCOPED_TRACE(height);
-        parameters.BackBufferHeight = height;
-        ASSERT_EQ(device->Reset(&parameters), D3D_OK);
+        ASSERT_EQ(resetBackBuffer(height), D3D_OK);
         ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
         ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
         const std::uint64_t swaps = vornD3D9Calls(device).swaps;
@@ -236,8 +242,7 @@ TEST_F(D3D9LayerTest, APresentWithNothingDrawnLeavesTheWindowAsItIs) {
 // lost; back at the back buffer's size, frames go straight into it again.
 TEST_F(D3D9LayerTest, AWindowResizedUnderTheDeviceGetsTheBackBufferStretched) {
     vornD3D9KeepPresentedFrames(device);
-    parameters.BackBufferHeight = 64;
-    ASSERT_EQ(device->Reset(&parameters), D3D_OK);
+    ASSERT_EQ(resetBackBuffer(64), D3D_OK);
     const auto frame = [&](D3DCOLOR colour) {
         EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
         EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
