@@ -21,59 +21,52 @@ namespace {
 // program gets, for the start-up time in the log.
 const auto processStart = std::chrono::steady_clock::now();
 
-// How long a termination request waits for the main loop to take it up, and
-// then for the exit it started to finish once the players are saved, in
-// milliseconds: together well within a second.
-constexpr int kNoticeMs = 500;
-constexpr int kExitMs = 300;
-// The save of an exit under way is never cut short unless it hangs.
-constexpr int kSaveMs = 3000;
-
-// Where the run is, as a termination request (handled on a thread of its
-// own) needs to know it. Who moves it past Looping owns the ending: the
-// main loop for an ordinary exit, the request for one that could not wait.
-enum RunState : int { Starting, Looping, Ending, Saved, Ended, Abandoned };
-std::atomic<int> runState{Ended};
+// A termination request (the system shutting down, a service manager
+// stopping the program, Ctrl+C) is handled as a closed window: the main loop
+// takes it up at its next frame and ends the run the ordinary way, saving
+// the players on the main thread. The handler, on a thread of its own,
+// touches nothing of the main thread's: it only watches that the run goes
+// on, and ends the process without saving when the main loop stops
+// answering for good. Every change the player made is then already on disk,
+// and a save cut short leaves the file as it was.
 std::atomic<bool> terminationRequested{false};
+// How long the main loop may take no step, once a request waits for it,
+// before the program is taken for hung. Far beyond any frame or load of a
+// loaded machine; counted in the watch's own naps, so that a machine too
+// busy to run the watch does not count against the main loop either.
+std::atomic<int> hangLimitMs{10000};
+// The run the handler watches: set while one goes on, numbered so that a
+// watch of an ended run never judges the next one.
+std::atomic<bool> running{false};
+std::atomic<unsigned> runNumber{0};
+// Moved by the main loop at every frame and every step of its ending.
+std::atomic<unsigned> heartbeat{0};
 
-// The main thread once the request has taken over the ending: it waits for
-// the process to end.
-[[noreturn]] void park() {
-    for (;;) Sleep(1000);
-}
+void beat() { heartbeat.fetch_add(1, std::memory_order_relaxed); }
 
 BOOL WINAPI onTermination(DWORD event) {
     log("Termination requested (control event %u)", static_cast<unsigned>(event));
     terminationRequested = true;
-    for (int waited = 0; waited < kNoticeMs && runState.load() < Ending; waited += 10) Sleep(10);
-    int state = runState.load();
-    while (state == Starting || state == Looping) {
-        if (!runState.compare_exchange_weak(state, Abandoned)) continue;
-        // The main thread is busy (a long load, a hang) and is left where it
-        // is: the players are saved from here, as an ordinary exit would.
-        log("The program is busy; it ends without finishing what it does");
-        UserManager::saveAtExit();
-        log("Ended on the termination request");
-        Application* app = Application::instance();
-        ExitProcess(static_cast<UINT>(app ? app->exitStatus() : 0));
-    }
-    // An ordinary exit is under way: its save is awaited, the tidying after
-    // it only briefly.
-    for (int waited = 0; waited < kSaveMs && runState.load() < Saved; waited += 10) Sleep(10);
-    for (int waited = 0; waited < kExitMs && runState.load() < Ended; waited += 10) Sleep(10);
-    if (runState.load() < Ended) {
-        // A save cut short leaves the file as it was: saves replace files atomically.
-        log("The exit did not finish in time; ending now");
-        Application* app = Application::instance();
-        ExitProcess(static_cast<UINT>(runState.load() == Saved && app ? app->exitStatus() : 1));
+    // Returning would let the next request through to the signal's default
+    // end while the run still saves: wait here for the run to end.
+    const unsigned run = runNumber.load();
+    unsigned seen = heartbeat.load();
+    int quietMs = 0;
+    while (running.load() && runNumber.load() == run) {
+        Sleep(50);
+        const unsigned now = heartbeat.load();
+        if (now != seen) {
+            seen = now;
+            quietMs = 0;
+            continue;
+        }
+        quietMs += 50;
+        if (quietMs < hangLimitMs.load()) continue;
+        log("The program has not answered for %d s since the termination request; it ends without saving",
+            quietMs / 1000);
+        ExitProcess(1);
     }
     return TRUE;
-}
-
-// One state to the next, unless the termination request took over the
-// ending meanwhile; then the calling main thread waits for the process to end.
-void advance(int from, int to) {
-    if (!runState.compare_exchange_strong(from, to)) park();
 }
 
 std::array<int, 256> makeKeyTable() {
@@ -108,6 +101,8 @@ int MainLoop::engineKey(unsigned virtualKey) {
     static const std::array<int, 256> table = makeKeyTable();
     return virtualKey < table.size() ? table[virtualKey] : KEY_NONE;
 }
+
+void MainLoop::setHangLimitForTesting(int milliseconds) { hangLimitMs = milliseconds > 0 ? milliseconds : 10000; }
 
 void MainLoop::start() { last_ = Platform::instance()->millisecondsSinceStart(); }
 
@@ -183,15 +178,13 @@ void MainLoop::handleMessage(const MSG& msg) {
 
 int MainLoop::run() {
     Application::setInstance(&app_);
-    // A termination request (the system shutting down, a service manager
-    // stopping the program) ends the run as a closed window does, or, when
-    // the main thread is too busy to notice, from the handler's own thread.
     terminationRequested = false;
-    runState = Starting;
+    runNumber.fetch_add(1);
+    running = true;
     SetConsoleCtrlHandler(&onTermination, TRUE);
     struct Unregister {
         ~Unregister() {
-            runState = Ended;
+            running = false;
             SetConsoleCtrlHandler(&onTermination, FALSE);
         }
     } unregister;
@@ -213,7 +206,6 @@ int MainLoop::run() {
         return 1;
     }
     app_.setup();
-    advance(Starting, Looping);
 
     MSG msg{};
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
@@ -221,6 +213,7 @@ int MainLoop::run() {
     bool firstFrame = true;
     bool quit = false;
     while (!quit) {
+        beat();
         if (terminationRequested.exchange(false)) app_.quit();
         const float dt = tick();
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -238,11 +231,12 @@ int MainLoop::run() {
         quit = app_.isQuitRequested();
     }
 
-    advance(Looping, Ending);
+    beat();
     app_.shutdown();
+    beat();
     // Here, and not at process exit, while everything it needs still lives.
     UserManager::saveAtExit();
-    runState = Saved;
+    beat();
     Platform::instance()->setWindow(nullptr);
     window->destroy();
     return app_.exitStatus();

@@ -11,7 +11,9 @@ class Application;
 // The Windows main loop: registers the application, runs its start-up,
 // creates the window, then drains the window messages into the
 // application's input and runs one frame per pass, without sleeping, until
-// the application asks to quit.
+// the application asks to quit. A termination request from outside is taken
+// up at the next frame as a closed window is; when no frame comes for the
+// hang limit after it, the process ends with status 1 and saves nothing.
 class MainLoop {
 public:
     explicit MainLoop(Application& app) : app_(app) {}
@@ -32,6 +34,10 @@ public:
 
     // The engine key code of a Windows virtual key; 0 for keys not in the table.
     static int engineKey(unsigned virtualKey);
+
+    // How long the main loop may take no step after a termination request
+    // before the program is taken for hung (10 s unless a test says less).
+    static void setHangLimitForTesting(int milliseconds);
 
 private:
     void character(std::uint32_t unit);

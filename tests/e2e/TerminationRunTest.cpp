@@ -1,7 +1,7 @@
-// A termination request (SIGTERM) ends the program whatever it is doing,
-// and the player it has loaded is saved as an ordinary exit saves it: on
-// the map, where the main loop takes the request up, and in the middle of a
-// long load, where nothing of the main thread's would ever notice it.
+// A termination request (SIGTERM) is taken up by the main loop as a closed
+// window is: on the map the run ends the ordinary way and saves the player.
+// A main loop that never answers (a load that does not end) is ended
+// without a save, with a failure status, and the file stays as it was.
 #include "ProgramRun.h"
 
 #include "core/Data.h"
@@ -125,7 +125,7 @@ TEST_F(TerminationRun, OnTheMapTheRequestEndsTheRunAsAClosedWindowDoes) {
 // The splash screen made to load for minutes: a fan of files, each within
 // the bounds of what one load may include, that are slow to read. The
 // request comes once the slow reading has begun.
-TEST_F(TerminationRun, InTheMiddleOfALongLoadTheRequestEndsTheRunAndSavesThePlayer) {
+TEST_F(TerminationRun, InALoadThatDoesNotEndTheRequestEndsTheProgramWithoutASave) {
     vorn::test::TempDir tree;
     const fs::path data = fs::absolute("data");
     ASSERT_TRUE(fs::is_directory(data / "scenes"));
@@ -155,12 +155,12 @@ TEST_F(TerminationRun, InTheMiddleOfALongLoadTheRequestEndsTheRunAndSavesThePlay
     program_.start();
     ASSERT_TRUE(eventually([&] { return has(program_.log(), "getResource data/scenes/slow.xml"); })) << program_.log();
     const ino_t before = usersFileIdentity();
-    EXPECT_NE(terminate(), -1) << "still running after the request";
+    EXPECT_EQ(terminate(), 1) << program_.log();
     const std::string log = program_.log();
     EXPECT_TRUE(has(log, "Termination requested")) << log;
-    EXPECT_TRUE(has(log, "Ended on the termination request")) << log;
+    EXPECT_TRUE(has(log, "it ends without saving")) << log;
     EXPECT_FALSE(has(log, "first frame presented")) << "the load had ended: the test shows nothing";
-    EXPECT_NE(usersFileIdentity(), before) << "not saved at the end";
+    EXPECT_EQ(usersFileIdentity(), before) << "saved by a thread that is not the main one";
     expectAnnSaved();
 }
 

@@ -12,12 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -109,35 +114,119 @@ TEST(RunLoop, TheUsersFileIsSavedWhenTheRunEnds) {
     EXPECT_NE(saved.find("<key>gold</key>\n        <integer>2</integer>"), std::string::npos) << saved;
 }
 
-// Raises a termination request in its first frame and then runs on: only
-// the request can end the run.
+// The termination path can end the process, so each run of it is a child
+// process of its own. The child ends with kChecked only once every check
+// passed: a child ended early by the path under test fails the test. Its
+// files go to a folder the parent names (the child's own start would give
+// it another), so that the parent can look at what a child left behind.
+constexpr int kChecked = 42;
+
+class RunLoopTermination : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "needs an X server (scripts/test.sh runs one)";
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        // The child runs this set-up too, and keeps what its parent chose.
+        setenv("VORN_TEST_CHILD_DATA", home_.path().c_str(), 0);
+        folder_ = std::getenv("VORN_TEST_CHILD_DATA");
+    }
+    void TearDown() override { unsetenv("VORN_TEST_CHILD_DATA"); }
+
+    // In the child, before anything is written.
+    void useTheParentsFolder() const { setenv("XDG_DATA_HOME", folder_.c_str(), 1); }
+
+    std::string childFile(const std::string& name) const { return folder_ + "/VornTest/" + name; }
+
+    vorn::test::TempDir home_;
+    std::string folder_;
+};
+
+// Raises a termination request in its first frame; its second frame is as
+// slow as a loaded machine makes one, far slower than the request takes to
+// arrive. Only the request ends the run: a deadline guards against a
+// request that never comes, and fails the checks.
 class TerminatedApp : public LoopApp {
 public:
     void setup() override {
         LoopApp::setup();
         vorn::UserManager::instance()->addUser("T1");
+        started = std::chrono::steady_clock::now();
     }
     void update(float dt) override {
         vorn::Application::update(dt);
         if (++frames == 1) std::raise(SIGTERM);
-        // Only a request that never arrives gets this far.
-        if (frames == 3000) quit();
+        if (frames == 2) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(120)) {
+            neverCame = true;
+            quit();
+        }
+    }
+    int frames = 0;
+    bool neverCame = false;
+    std::chrono::steady_clock::time_point started;
+};
+
+std::string readIn(const std::string& path) { return vorn::test::readBytes(path); }
+
+TEST_F(RunLoopTermination, ARequestEndsTheRunAsAQuitDoesAndSavesThePlayersHoweverSlowTheFrames) {
+    EXPECT_EXIT(
+        {
+            useTheParentsFolder();
+            TerminatedApp app;
+            const int status = vorn::runMainLoop(&app);
+            const std::string log = logText();
+            const std::string saved = readIn(std::string(std::getenv("XDG_DATA_HOME")) + "/VornTest/users.xml");
+            std::vector<std::string> failed;
+            if (status != 0) failed.push_back("status " + std::to_string(status));
+            if (app.neverCame) failed.push_back("the request never ended the run");
+            if (app.calls.back() != "onAppQuit") failed.push_back("last call " + app.calls.back());
+            if (log.find("Termination requested (control event 2)") == std::string::npos) failed.push_back("not logged");
+            if (saved.find("<string>T1</string>") == std::string::npos) failed.push_back("not saved: " + saved);
+            for (const std::string& f : failed) std::fprintf(stderr, "%s\n", f.c_str());
+            std::_Exit(failed.empty() ? kChecked : 1);
+        },
+        ::testing::ExitedWithCode(kChecked), "");
+    EXPECT_EQ(readIn(childFile("log.txt")).find("without saving"), std::string::npos);
+}
+
+// Its fifth frame changes the gold twice, raises a termination request and
+// never ends: the first change is saved at once, the second waits for a
+// frame that never comes.
+class HungApp : public LoopApp {
+public:
+    void setup() override {
+        LoopApp::setup();
+        vorn::UserManager::instance()->addUser("H1");
+    }
+    void update(float dt) override {
+        vorn::Application::update(dt);
+        if (++frames < 5) return;
+        vorn::ResourceCounter& gold = vorn::UserManager::instance()->currentUser()->getResource("gold");
+        gold.set(5);
+        gold.set(7);
+        std::raise(SIGTERM);
+        for (;;) pause();
     }
     int frames = 0;
 };
 
-TEST(RunLoop, ATerminationRequestEndsTheRunAsAQuitDoesAndSavesThePlayers) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "needs an X server (scripts/test.sh runs one)";
-    TerminatedApp app;
-    EXPECT_EQ(vorn::runMainLoop(&app), 0);
-    EXPECT_LT(app.frames, 3000);
-    EXPECT_EQ(app.calls.back(), "onAppQuit");
-    EXPECT_NE(logText().find("Termination requested (control event 2)"), std::string::npos);
-    EXPECT_EQ(logText().find("busy"), std::string::npos);
-    const std::string saved =
-        vorn::test::readBytes(std::string(std::getenv("XDG_DATA_HOME")) + "/VornTest/users.xml");
-    EXPECT_NE(saved.find("<string>T1</string>"), std::string::npos) << saved;
+TEST_F(RunLoopTermination, AMainLoopThatNeverAnswersEndsTheProcessWithAFailureAndSavesNothing) {
+    EXPECT_EXIT(
+        {
+            useTheParentsFolder();
+            vorn::MainLoop::setHangLimitForTesting(1000);
+            HungApp app;
+            vorn::runMainLoop(&app);
+            std::_Exit(kChecked);
+        },
+        ::testing::ExitedWithCode(1), "");
+    const std::string log = readIn(childFile("log.txt"));
+    EXPECT_NE(log.find("Termination requested (control event 2)"), std::string::npos) << log;
+    EXPECT_NE(log.find("it ends without saving"), std::string::npos) << log;
+    // What was on disk stays, whole; the change that waited is not written.
+    const std::string saved = readIn(childFile("users.xml"));
+    EXPECT_NE(saved.find("<key>gold</key>\n        <integer>5</integer>"), std::string::npos) << saved;
 }
 
 class NoDisplay : public ::testing::Test {
