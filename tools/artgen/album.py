@@ -16,7 +16,7 @@ import math
 import cairo
 import numpy as np
 
-from .common import (HI, Canvas, blur, ellipse, hexc, lin, over, poly, rad, rrect, save_pair, shade, shift,
+from .common import (HI, Canvas, blur, ellipse, hexc, lin, over, poly, rad, rrect, save_pair, shade, shift, stroke,
                      star_points, text_path, tint_mask, write_text, smooth_poly)
 
 ARTIFACTS = {
@@ -71,9 +71,7 @@ def vessel(c, profile, cx, fill, line='#3A2A1A', lw=2.0, bands=(), band_col='#FF
         c.fill()
         c.restore()
     c.append_path(path)
-    c.set_source_rgba(*hexc(line))
-    c.set_line_width(lw)
-    c.stroke()
+    stroke(c, line, lw)
 
 
 def outline_fill(c, fill, line='#3A2A1A', lw=2.0, grad=None):
@@ -84,9 +82,7 @@ def outline_fill(c, fill, line='#3A2A1A', lw=2.0, grad=None):
         c.set_source_rgba(*hexc(fill))
     c.fill()
     c.append_path(path)
-    c.set_source_rgba(*hexc(line))
-    c.set_line_width(lw)
-    c.stroke()
+    stroke(c, line, lw)
 
 
 def gloss(c, x, y, w, h, a=0.45):
@@ -120,9 +116,7 @@ def lavender(c):
         ex, ey = 100 + math.cos(a) * L, 125 + math.sin(a) * L
         c.move_to(100 + (k - 6) * 2, 125)
         c.line_to(ex, ey)
-        c.set_source_rgba(*hexc('#5E7A3A'))
-        c.set_line_width(2)
-        c.stroke()
+        stroke(c, '#5E7A3A', 2)
         for j in range(7):
             t = 0.62 + j * 0.055
             x, y = 100 + math.cos(a) * L * t, 125 + math.sin(a) * L * t
@@ -138,9 +132,7 @@ def plate(c):
     ellipse(c, 100, 100, 86, 86)
     outline_fill(c, '#F6F0E2', '#3A5A8A', 2.5, rad(90, 90, 10, 90, [(0, '#FFFFFF'), (1, '#E8DCC4')]))
     ellipse(c, 100, 100, 70, 70)
-    c.set_source_rgba(*hexc('#2E5A9A'))
-    c.set_line_width(2.5)
-    c.stroke()
+    stroke(c, '#2E5A9A', 2.5)
     for k in range(12):
         a = k * math.pi / 6
         ellipse(c, 100 + math.cos(a) * 78, 100 + math.sin(a) * 78, 4, 4)
@@ -188,9 +180,7 @@ def compass(c):
         r0 = 58 if k % 2 else 52
         c.move_to(100 + math.cos(a) * r0, 100 + math.sin(a) * r0)
         c.line_to(100 + math.cos(a) * 66, 100 + math.sin(a) * 66)
-        c.set_source_rgba(*hexc('#5A3A10'))
-        c.set_line_width(2 if k % 2 == 0 else 1)
-        c.stroke()
+        stroke(c, '#5A3A10', 2 if k % 2 == 0 else 1)
     poly(c, star_points(100, 100, 50, 12, 4, -math.pi / 2))
     outline_fill(c, '#2E5A9A', '#1A2A4A', 1.5)
     poly(c, [(100, 44), (110, 100), (100, 100)])
@@ -202,9 +192,7 @@ def compass(c):
     ellipse(c, 100, 100, 6, 6)
     outline_fill(c, '#E8C050', '#5A3A10', 1.5)
     ellipse(c, 100, 12, 10, 8)
-    c.set_source_rgba(*hexc('#A8741A'))
-    c.set_line_width(4)
-    c.stroke()
+    stroke(c, '#A8741A', 4)
 
 
 def anchor(c):
@@ -213,9 +201,7 @@ def anchor(c):
     path_parts = []
     c.new_path()
     ellipse(c, 100, 34, 14, 14)
-    c.set_source_rgba(*hexc('#3A4A5A'))
-    c.set_line_width(9)
-    c.stroke()
+    stroke(c, '#3A4A5A', 9)
     c.move_to(100, 48)
     c.line_to(100, 170)
     c.set_line_width(14)
@@ -308,9 +294,7 @@ def camera(c):
     ellipse(c, 100, 118, 34, 34)
     outline_fill(c, '#1A1A20', '#101014', 2, rad(95, 110, 2, 34, [(0, '#5A7AA8'), (0.5, '#1A2A40'), (1, '#0A0A10')]))
     ellipse(c, 100, 118, 22, 22)
-    c.set_source_rgba(*hexc('#C8A040'))
-    c.set_line_width(2)
-    c.stroke()
+    stroke(c, '#C8A040', 2)
     gloss(c, 90, 108, 7, 5, 0.6)
     rrect(c, 140, 80, 20, 10, 2)
     c.set_source_rgba(*hexc('#D8402E'))
@@ -326,9 +310,7 @@ def trophy(c):
     # a palm leaf of gold
     c.move_to(100, 140)
     c.curve_to(96, 110, 100, 70, 112, 24)
-    c.set_source_rgba(*hexc('#8A5A10'))
-    c.set_line_width(4)
-    c.stroke()
+    stroke(c, '#8A5A10', 4)
     for k in range(9):
         t = k / 9
         x, y = 100 + t * 11, 135 - t * 105
@@ -355,9 +337,7 @@ def sunglasses(c):
     c.curve_to(96, 82, 104, 82, 100, 92)
     c.move_to(96, 90)
     c.curve_to(98, 80, 102, 80, 104, 90)
-    c.set_source_rgba(*hexc('#D8402E'))
-    c.set_line_width(6)
-    c.stroke()
+    stroke(c, '#D8402E', 6)
     c.rectangle(18, 80, 164, 9)
     outline_fill(c, '#D8402E', '#6A1A10', 2)
     c.move_to(20, 84)
@@ -398,9 +378,7 @@ def mask(c):
         c.set_source_rgba(*hexc('#1A1A2A'))
         c.fill()
         ellipse(c, cx, 96, 22, 15)
-        c.set_source_rgba(*hexc('#E8C050'))
-        c.set_line_width(2.5)
-        c.stroke()
+        stroke(c, '#E8C050', 2.5)
     for k in range(5):
         a = -math.pi / 2 + (k - 2) * 0.35
         c.move_to(150, 70)
@@ -411,9 +389,7 @@ def mask(c):
         c.stroke()
     c.move_to(24, 90)
     c.line_to(12, 160)
-    c.set_source_rgba(*hexc('#8A5A20'))
-    c.set_line_width(4)
-    c.stroke()
+    stroke(c, '#8A5A20', 4)
 
 
 def murano_vase(c):
@@ -432,9 +408,7 @@ def murano_vase(c):
 def lantern(c):
     c.move_to(100, 10)
     c.line_to(100, 30)
-    c.set_source_rgba(*hexc('#2A2A30'))
-    c.set_line_width(4)
-    c.stroke()
+    stroke(c, '#2A2A30', 4)
     ellipse(c, 100, 14, 8, 8)
     c.set_line_width(3)
     c.stroke()
@@ -445,9 +419,7 @@ def lantern(c):
     for x in (84, 100, 116):
         c.move_to(x, 56)
         c.line_to(x + (x - 100) * 0.2, 150)
-        c.set_source_rgba(*hexc('#2A2A30'))
-        c.set_line_width(2.5)
-        c.stroke()
+        stroke(c, '#2A2A30', 2.5)
     rrect(c, 54, 150, 92, 14, 3)
     outline_fill(c, '#3A3A44', '#101014', 2)
     poly(c, [(80, 164), (120, 164), (108, 182), (92, 182)])
@@ -469,9 +441,7 @@ def gondola_model(c):
     outline_fill(c, '#C8302E', '#5A1010', 1.5)
     c.move_to(140, 40)
     c.line_to(120, 140)
-    c.set_source_rgba(*hexc('#8A6A44'))
-    c.set_line_width(4)
-    c.stroke()
+    stroke(c, '#8A6A44', 4)
     rrect(c, 32, 122, 24, 8, 2)
     c.set_source_rgba(*hexc('#E8C050'))
     c.fill()
@@ -500,9 +470,7 @@ def helmet(c):
         x = 54 + k * 8
         c.move_to(x, 48 - math.sin(k / 11 * math.pi) * 26)
         c.line_to(x + 2, 40 - math.sin(k / 11 * math.pi) * 26)
-        c.set_source_rgba(*hexc('#8A1A1A'))
-        c.set_line_width(2)
-        c.stroke()
+        stroke(c, '#8A1A1A', 2)
     for sx in (-1, 1):
         poly(c, [(100 + sx * 36, 112), (100 + sx * 40, 172), (100 + sx * 22, 160), (100 + sx * 24, 112)])
         outline_fill(c, '#C8A040', '#5A3A10', 1.5)
@@ -514,9 +482,7 @@ def amphora(c):
     for sx in (-1, 1):
         c.move_to(100 + sx * 14, 36)
         c.curve_to(100 + sx * 50, 30, 100 + sx * 52, 60, 100 + sx * 36, 72)
-        c.set_source_rgba(*hexc('#A8502A'))
-        c.set_line_width(7)
-        c.stroke()
+        stroke(c, '#A8502A', 7)
     rrect(c, 80, 14, 40, 10, 3)
     outline_fill(c, '#C8643A', '#5A2A10', 2)
 
@@ -541,9 +507,7 @@ def wreath(c):
                                  [(0, '#C8901A'), (1, '#FFF0A0')]))
     c.move_to(84, 168)
     c.curve_to(90, 176, 110, 176, 116, 168)
-    c.set_source_rgba(*hexc('#C8302E'))
-    c.set_line_width(6)
-    c.stroke()
+    stroke(c, '#C8302E', 6)
 
 
 def coin_aureus(c):
@@ -570,9 +534,7 @@ def coin_aureus(c):
         c.restore()
     c.move_to(62, 106)
     c.line_to(138, 106)
-    c.set_source_rgba(*hexc('#8A5A10'))
-    c.set_line_width(2)
-    c.stroke()
+    stroke(c, '#8A5A10', 2)
 
 
 def mandolin(c):
@@ -588,9 +550,7 @@ def mandolin(c):
     for k in range(4):
         c.move_to(60 + k * 2.5, 160 - k * 1)
         c.line_to(166 - k * 1.5 + 2, 22 + k * 2.5)
-        c.set_source_rgba(*hexc('#F2F2E8', 0.9))
-        c.set_line_width(0.9)
-        c.stroke()
+        stroke(c, '#F2F2E8', 0.9, 0.9)
     rrect(c, 54, 150, 24, 8, 2)
     c.set_source_rgba(*hexc('#2A1A0A'))
     c.fill()
@@ -611,9 +571,7 @@ def coffeepot(c):
     outline_fill(c, '#2A2A30', '#101014', 1.5)
     c.move_to(136, 50)
     c.curve_to(176, 50, 176, 120, 140, 130)
-    c.set_source_rgba(*hexc('#2A2A30'))
-    c.set_line_width(9)
-    c.stroke()
+    stroke(c, '#2A2A30', 9)
 
 
 def bottle(c):
@@ -682,9 +640,7 @@ def greek_vase(c):
     for sx in (-1, 1):
         c.move_to(100 + sx * 40, 66)
         c.curve_to(100 + sx * 74, 64, 100 + sx * 74, 96, 100 + sx * 52, 100)
-        c.set_source_rgba(*hexc('#1A1A1A'))
-        c.set_line_width(5)
-        c.stroke()
+        stroke(c, '#1A1A1A', 5)
 
 
 def owl(c):
@@ -707,9 +663,7 @@ def owl(c):
         for j in range(3):
             c.move_to(82 + j * 14, 124 + k * 12)
             c.curve_to(86 + j * 14, 130 + k * 12, 90 + j * 14, 130 + k * 12, 94 + j * 14, 124 + k * 12)
-            c.set_source_rgba(*hexc('#6A5A40'))
-            c.set_line_width(1.5)
-            c.stroke()
+            stroke(c, '#6A5A40', 1.5)
     rrect(c, 50, 176, 100, 12, 3)
     outline_fill(c, '#8A6A44', '#3A2A1A', 1.5)
 
@@ -718,9 +672,7 @@ def lyre(c):
     for sx in (-1, 1):
         c.move_to(100 + sx * 30, 170)
         c.curve_to(100 + sx * 76, 140, 100 + sx * 40, 70, 100 + sx * 62, 30)
-        c.set_source_rgba(*hexc('#8A5A2A'))
-        c.set_line_width(12)
-        c.stroke()
+        stroke(c, '#8A5A2A', 12)
         ellipse(c, 100 + sx * 62, 26, 8, 8)
         c.set_source_rgba(*hexc('#E8C050'))
         c.fill()
@@ -734,9 +686,7 @@ def lyre(c):
         x = 80 + k * 10
         c.move_to(x, 56)
         c.line_to(x, 172)
-        c.set_source_rgba(*hexc('#F2F2E8'))
-        c.set_line_width(1.2)
-        c.stroke()
+        stroke(c, '#F2F2E8', 1.2)
 
 
 def column(c):
@@ -747,18 +697,14 @@ def column(c):
     for k in range(6):
         c.move_to(70 + k * 12, 60)
         c.line_to(70 + k * 12, 168)
-        c.set_source_rgba(*hexc('#A8A090'))
-        c.set_line_width(1.5)
-        c.stroke()
+        stroke(c, '#A8A090', 1.5)
     rrect(c, 44, 40, 112, 18, 3)
     outline_fill(c, '#F2ECE0', '#5A5040', 1.5)
     for sx in (-1, 1):
         ellipse(c, 100 + sx * 52, 54, 14, 14)
         outline_fill(c, '#F2ECE0', '#5A5040', 1.5)
         ellipse(c, 100 + sx * 52, 54, 6, 6)
-        c.set_source_rgba(*hexc('#A8A090'))
-        c.set_line_width(1.5)
-        c.stroke()
+        stroke(c, '#A8A090', 1.5)
     rrect(c, 36, 28, 128, 12, 2)
     outline_fill(c, '#E8E0D0', '#5A5040', 1.5)
 
@@ -766,9 +712,7 @@ def column(c):
 def bell(c):
     c.move_to(100, 16)
     c.line_to(100, 36)
-    c.set_source_rgba(*hexc('#5A3A10'))
-    c.set_line_width(5)
-    c.stroke()
+    stroke(c, '#5A3A10', 5)
     c.move_to(70, 40)
     c.curve_to(70, 30, 130, 30, 130, 40)
     c.curve_to(134, 90, 150, 130, 170, 150)
@@ -783,9 +727,7 @@ def bell(c):
     for y in (70, 80):
         c.move_to(74, y)
         c.curve_to(90, y + 4, 110, y + 4, 126, y)
-        c.set_source_rgba(*hexc('#8A6010'))
-        c.set_line_width(1.5)
-        c.stroke()
+        stroke(c, '#8A6010', 1.5)
 
 
 def jug(c):
@@ -793,9 +735,7 @@ def jug(c):
            bands=((92, 100, '#2A6CC8'), (140, 146, '#2A6CC8')))
     c.move_to(140, 60)
     c.curve_to(186, 60, 186, 130, 146, 134)
-    c.set_source_rgba(*hexc('#C8C2B8'))
-    c.set_line_width(10)
-    c.stroke()
+    stroke(c, '#C8C2B8', 10)
     poly(c, [(76, 30), (62, 20), (80, 26)])
     c.set_source_rgba(*hexc('#C8C2B8'))
     c.fill()
@@ -818,9 +758,7 @@ def windmill_model(c):
         a = 0.4 + k * math.pi / 2
         c.move_to(100, 60)
         c.line_to(100 + math.cos(a) * 88, 60 + math.sin(a) * 88)
-        c.set_source_rgba(*hexc('#5A4A3A'))
-        c.set_line_width(3)
-        c.stroke()
+        stroke(c, '#5A4A3A', 3)
         poly(c, [(100 + math.cos(a) * 20, 60 + math.sin(a) * 20), (100 + math.cos(a) * 86, 60 + math.sin(a) * 86),
                  (100 + math.cos(a + 0.25) * 80, 60 + math.sin(a + 0.25) * 80),
                  (100 + math.cos(a + 0.5) * 22, 60 + math.sin(a + 0.5) * 22)])
@@ -882,9 +820,7 @@ def bull(c):
     c.set_source_rgba(*hexc('#F2E8D0'))
     c.fill()
     ellipse(c, 100, 188, 12, 6)
-    c.set_source_rgba(*hexc('#E8C050'))
-    c.set_line_width(3)
-    c.stroke()
+    stroke(c, '#E8C050', 3)
 
 
 def labrys(c):
@@ -900,9 +836,7 @@ def labrys(c):
                                                                                  (1, '#C8901A')]))
         c.move_to(100 + sx * 20, 56)
         c.curve_to(100 + sx * 40, 60, 100 + sx * 40, 90, 100 + sx * 20, 94)
-        c.set_source_rgba(*hexc('#8A5A10'))
-        c.set_line_width(1.5)
-        c.stroke()
+        stroke(c, '#8A5A10', 1.5)
 
 
 def disc(c):
@@ -966,9 +900,7 @@ def dolphin(c):
         c.move_to(x, 186)
         c.curve_to(x + 8, 172, x + 24, 172, x + 20, 184)
         c.curve_to(x + 16, 190, x + 8, 184, x + 14, 180)
-        c.set_source_rgba(*hexc('#2A6AA8'))
-        c.set_line_width(3)
-        c.stroke()
+        stroke(c, '#2A6AA8', 3)
 
 
 PAINTERS = {
@@ -1053,13 +985,9 @@ def page_frame(w=220, h=220):
         c.set_source(lin(0, 0, 0, h, [(0, '#FBF3DE'), (1, '#EEDDB8')]))
         c.fill()
         rrect(c, 12, 12, w - 24, h - 24, 12)
-        c.set_source_rgba(*hexc('#B8864A', 0.8))
-        c.set_line_width(2)
-        c.stroke()
+        stroke(c, '#B8864A', 2, 0.8)
         rrect(c, 17, 17, w - 34, h - 34, 9)
-        c.set_source_rgba(*hexc('#B8864A', 0.5))
-        c.set_line_width(1)
-        c.stroke()
+        stroke(c, '#B8864A', 1, 0.5)
         for sx, sy in ((1, 1), (-1, 1), (1, -1), (-1, -1)):
             c.save()
             c.translate(w / 2 + sx * (w / 2 - 30), h / 2 + sy * (h / 2 - 30))
@@ -1067,9 +995,7 @@ def page_frame(w=220, h=220):
             c.move_to(-8, -14)
             c.curve_to(-14, -4, -4, 6, 8, -2)
             c.curve_to(2, -10, -6, -6, -2, 0)
-            c.set_source_rgba(*hexc('#B8864A', 0.8))
-            c.set_line_width(1.6)
-            c.stroke()
+            stroke(c, '#B8864A', 1.6, 0.8)
             c.restore()
     return finish(draw, w, h, (0, 4, 6, 0.4))
 
@@ -1082,9 +1008,7 @@ def part_tile(size=100, hover=False):
         c.set_source(rad(size / 2, size / 2, 4, size / 2, [(0, '#FFFBEF'), (1, '#E8D6B0')]))
         c.fill()
         rrect(c, 4.75, 4.75, size - 9.5, size - 9.5, 13.5)
-        c.set_source_rgba(*hexc('#E8A21A' if hover else '#A8783A'))
-        c.set_line_width(2.5 if hover else 1.5)
-        c.stroke()
+        stroke(c, '#E8A21A' if hover else '#A8783A', 2.5 if hover else 1.5)
     return finish(draw, size, size, (0, 2, 2, 0.3))
 
 

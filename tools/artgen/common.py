@@ -270,6 +270,13 @@ def star_points(cx, cy, r_out, r_in, n=5, rot=-math.pi / 2):
     return pts
 
 
+def stroke(c, col, lw, a=1.0):
+    """Strokes the current path in one colour and width."""
+    c.set_source_rgba(*hexc(col, a))
+    c.set_line_width(lw)
+    c.stroke()
+
+
 def poly(c, pts, close=True):
     c.move_to(*pts[0])
     for p in pts[1:]:
