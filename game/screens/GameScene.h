@@ -23,8 +23,9 @@ class Action;
 // background, the score, stars and counters bound to data sources, the
 // power-ups with their shops, the level's tutorial and the win sequence.
 // Popups are states pushed on the scene's state stack. The scene file's
-// buttons reach the screen through script commands bound once per process,
-// which act on the running game screen only.
+// buttons reach the screen through script commands, bound again (to the
+// same functions) by every game screen built, which act on the running game
+// screen only.
 class GameScene : public vorn::Scene {
 public:
     explicit GameScene(const std::shared_ptr<Level>& level);

@@ -9,8 +9,8 @@ class Scene;
 class Level;
 
 // What the map asks of the screens and the artifact collection that are
-// built beside it. Each answers something usable while its counterpart is
-// missing, and says so in the log.
+// built beside it, in one place, so that tests can put screens of their
+// own in place of the game screen and the album.
 namespace screenLinks {
 
 // The game screen for a level; null without a level.
