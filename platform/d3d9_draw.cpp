@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace d3d9gl {
 
@@ -97,6 +98,11 @@ void main() {
 constexpr GLuint attribPosition = 0;
 constexpr GLuint attribColor = 1;
 constexpr GLuint attribTexcoord = 2;
+constexpr std::pair<const char*, GLuint> attributeBindings[] = {
+    {"position", attribPosition}, {"color", attribColor}, {"texcoord", attribTexcoord}};
+// Raise it whenever the program comes to be linked differently in a way
+// the sources and the bindings do not show.
+constexpr std::uint32_t programLayoutVersion = 1;
 
 // Row-vector convention: a x b applies a first.
 D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
@@ -195,9 +201,14 @@ bool Device::buildProgram() {
         const auto* value = reinterpret_cast<const char*>(glGetString(name));
         return std::string(value ? value : "");
     };
-    const std::string path = formats > 0 ? programCachePath() : std::string();
-    const std::uint64_t key =
-        programKey({vertexShader, fragmentShader, text(GL_VENDOR), text(GL_RENDERER), text(GL_VERSION)});
+    ProgramLink link{{vertexShader, fragmentShader}, {}, programLayoutVersion,
+                     {text(GL_VENDOR), text(GL_RENDERER), text(GL_VERSION)}, buildIdentity()};
+    for (const auto& [name, location] : attributeBindings) {
+        link.attributes.emplace_back(name, location);
+    }
+    // A build that cannot be told from others keeps nothing.
+    const std::string path = formats > 0 && !link.build.empty() ? programCachePath() : std::string();
+    const std::uint64_t key = programKey(link);
     programWasKept_ = !path.empty() && loadKeptProgram(path, key);
     if (!programWasKept_) {
         if (!compileProgram()) {
@@ -248,9 +259,9 @@ bool Device::compileProgram() {
     program_ = gl_.CreateProgram();
     gl_.AttachShader(program_, vertex);
     gl_.AttachShader(program_, fragment);
-    gl_.BindAttribLocation(program_, attribPosition, "position");
-    gl_.BindAttribLocation(program_, attribColor, "color");
-    gl_.BindAttribLocation(program_, attribTexcoord, "texcoord");
+    for (const auto& [name, location] : attributeBindings) {
+        gl_.BindAttribLocation(program_, location, name);
+    }
     if (gl_.ProgramParameteri) {
         gl_.ProgramParameteri(program_, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     }

@@ -1,6 +1,9 @@
 #include "platform/d3d9_program_cache.h"
 
+#include <elf.h>
 #include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,15 +39,108 @@ std::uint64_t get(const std::uint8_t* in, int bytes) {
     return value;
 }
 
+// The module whose loaded segments hold an address, and what it tells of
+// its build.
+struct BuildSearch {
+    ElfW(Addr) address = 0;
+    std::string identity;
+};
+
+std::string hex(const std::uint8_t* bytes, std::size_t size) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+// The GNU build-id among the notes of one loaded segment; empty without one.
+std::string buildIdNote(const std::uint8_t* notes, std::size_t size, std::size_t alignment) {
+    const auto padded = [alignment](std::size_t n) { return (n + alignment - 1) / alignment * alignment; };
+    std::size_t at = 0;
+    while (at < size && size - at >= sizeof(ElfW(Nhdr))) {
+        ElfW(Nhdr) header;
+        std::memcpy(&header, notes + at, sizeof header);
+        const std::size_t name = at + sizeof header;
+        const std::size_t description = name + padded(header.n_namesz);
+        if (description > size || header.n_descsz > size - description) break;
+        if (header.n_type == NT_GNU_BUILD_ID && header.n_namesz == 4 && std::memcmp(notes + name, "GNU", 4) == 0 &&
+            header.n_descsz > 0) {
+            return hex(notes + description, header.n_descsz);
+        }
+        at = description + padded(header.n_descsz);
+    }
+    return {};
+}
+
+int findBuild(dl_phdr_info* module, std::size_t, void* data) {
+    auto* search = static_cast<BuildSearch*>(data);
+    bool holds = false;
+    for (ElfW(Half) i = 0; i < module->dlpi_phnum && !holds; ++i) {
+        const ElfW(Phdr)& segment = module->dlpi_phdr[i];
+        const ElfW(Addr) start = module->dlpi_addr + segment.p_vaddr;
+        holds = segment.p_type == PT_LOAD && search->address >= start && search->address - start < segment.p_memsz;
+    }
+    if (!holds) return 0;
+    for (ElfW(Half) i = 0; i < module->dlpi_phnum && search->identity.empty(); ++i) {
+        const ElfW(Phdr)& segment = module->dlpi_phdr[i];
+        if (segment.p_type == PT_NOTE) {
+            search->identity = buildIdNote(reinterpret_cast<const std::uint8_t*>(module->dlpi_addr + segment.p_vaddr),
+                                           segment.p_memsz, segment.p_align == 8 ? 8 : 4);
+        }
+    }
+    if (search->identity.empty()) {
+        // Linked without a build-id: the file a new build replaces.
+        const char* file = module->dlpi_name && module->dlpi_name[0] ? module->dlpi_name : "/proc/self/exe";
+        struct stat status {};
+        if (::stat(file, &status) == 0) {
+            search->identity = "file " + std::to_string(status.st_size) + " " + std::to_string(status.st_mtim.tv_sec) +
+                               "." + std::to_string(status.st_mtim.tv_nsec);
+        }
+    }
+    return 1;
+}
+
 } // namespace
 
-std::uint64_t programKey(const std::vector<std::string>& texts) {
+std::uint64_t programKey(const ProgramLink& link) {
     std::uint64_t hash = fnv1a(nullptr, 0);
-    for (const std::string& text : texts) {
-        // Each text ends with a zero, so that no two lists give the same run of bytes.
+    // Each text ends with a zero and each field starts with its name, so
+    // that no two links give the same run of bytes.
+    const auto add = [&hash](const std::string& text) {
         hash = fnv1a(reinterpret_cast<const std::uint8_t*>(text.c_str()), text.size() + 1, hash);
+    };
+    for (const std::string& shader : link.shaders) {
+        add("shader");
+        add(shader);
     }
+    for (const auto& [name, location] : link.attributes) {
+        add("attribute");
+        add(name);
+        add(std::to_string(location));
+    }
+    add("layout");
+    add(std::to_string(link.layoutVersion));
+    for (const std::string& text : link.driver) {
+        add("driver");
+        add(text);
+    }
+    add("build");
+    add(link.build);
     return hash;
+}
+
+std::string buildIdentity() {
+    // The code does not change while it runs.
+    static const std::string identity = [] {
+        BuildSearch search;
+        search.address = reinterpret_cast<ElfW(Addr)>(&buildIdentity);
+        dl_iterate_phdr(findBuild, &search);
+        return search.identity;
+    }();
+    return identity;
 }
 
 std::string programCachePath() {

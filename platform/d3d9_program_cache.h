@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace d3d9gl {
@@ -19,10 +20,30 @@ struct ProgramBinary {
     std::vector<std::uint8_t> bytes;
 };
 
-// A fingerprint of the texts a binary was built from and for (the shader
-// sources, the driver's name and version): a binary is only ever given back
-// to the program and driver that made it.
-std::uint64_t programKey(const std::vector<std::string>& texts);
+// Everything a linked binary depends on. The driver bakes the attribute
+// bindings into it, and a program built by other code may link differently
+// in ways no text shows, so the build that linked it counts too.
+struct ProgramLink {
+    std::vector<std::string> shaders;
+    // Each attribute's name and the location bound to it before linking.
+    std::vector<std::pair<std::string, std::uint32_t>> attributes;
+    // Raised by hand whenever the program is put together differently in a
+    // way the sources and bindings do not show.
+    std::uint32_t layoutVersion = 0;
+    // The driver's vendor, renderer and version.
+    std::vector<std::string> driver;
+    // The running build, as buildIdentity() tells it.
+    std::string build;
+};
+
+// A fingerprint of a link: a binary is only ever given back to the build,
+// bindings, sources and driver that made it.
+std::uint64_t programKey(const ProgramLink& link);
+
+// The running build: the ELF build-id of the module that holds this code,
+// else that file's size and modification time; empty when neither can be
+// read, and then no binary is kept or taken.
+std::string buildIdentity();
 
 // The file: $XDG_CACHE_HOME/vorn/d3d9-program.bin, else ~/.cache/...;
 // empty when neither folder is known.

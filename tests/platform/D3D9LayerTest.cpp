@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -454,6 +457,64 @@ TEST_F(D3D9LayerTest, TheProgramIsBuiltOnceAndKeptWhateverTheKeptFileHolds) {
         EXPECT_EQ(drawWithNewDevice(kept), built);
         EXPECT_TRUE(kept);
     }
+}
+
+// A kept binary is keyed on everything linked into it: a new build of the
+// game on the same driver (bindings swapped, say) must not take the binary
+// an older one kept.
+TEST(D3D9ProgramKey, EveryLinkInputChangesTheKey) {
+    using Link = d3d9gl::ProgramLink;
+    const Link base{{"vertex", "fragment"}, {{"position", 0}, {"color", 1}, {"texcoord", 2}}, 1,
+                    {"vendor", "renderer", "version"}, "build a"};
+    const auto changed = [&](auto change) {
+        Link link = base;
+        change(link);
+        return link;
+    };
+    struct Case {
+        const char* name;
+        Link link;
+    };
+    const std::vector<Case> cases = {
+        {"another vertex shader", changed([](Link& l) { l.shaders[0] += " "; })},
+        {"two bindings swapped", changed([](Link& l) { std::swap(l.attributes[0].second, l.attributes[1].second); })},
+        {"one binding moved", changed([](Link& l) { l.attributes[2].second = 3; })},
+        {"an attribute more", changed([](Link& l) { l.attributes.emplace_back("normal", 3); })},
+        {"another layout", changed([](Link& l) { l.layoutVersion = 2; })},
+        {"another driver version", changed([](Link& l) { l.driver[2] = "version 2"; })},
+        {"another build", changed([](Link& l) { l.build = "build b"; })},
+        {"a text moved from one field to the next", changed([](Link& l) {
+             l.shaders.pop_back();
+             l.attributes.insert(l.attributes.begin(), {"fragment", 0});
+         })},
+    };
+    std::vector<std::uint64_t> keys{d3d9gl::programKey(base)};
+    EXPECT_EQ(d3d9gl::programKey(base), keys[0]);
+    for (const Case& c : cases) {
+        const std::uint64_t key = d3d9gl::programKey(c.link);
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0) << c.name;
+        keys.push_back(key);
+    }
+}
+
+// The build a binary is kept for is this very program: the build-id the
+// linker wrote into its file.
+TEST(D3D9ProgramKey, TheBuildIsTheRunningProgramsBuildId) {
+    std::ifstream in("/proc/self/exe", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), {});
+    // A note of 4 name bytes, 20 bytes of SHA-1 and type 3 (a GNU build-id).
+    const std::string header("\4\0\0\0\24\0\0\0\3\0\0\0GNU\0", 16);
+    const std::size_t at = file.find(header);
+    if (at == std::string::npos || file.size() - at < header.size() + 20) {
+        GTEST_SKIP() << "linked without a SHA-1 build-id";
+    }
+    std::string expected;
+    for (std::size_t i = 0; i < 20; ++i) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(file[at + header.size() + i]));
+        expected += digits;
+    }
+    EXPECT_EQ(d3d9gl::buildIdentity(), expected);
 }
 
 // A lock copies out its rectangle alone, with the pixels the texture holds
