@@ -580,7 +580,7 @@ void Device::applyBlendAndCull() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
-void Device::applyProgram() {
+bool Device::applyProgram() {
     gl_.UseProgram(program_);
     D3DMATRIX transform = multiply(multiply(world_, view_), projection_);
     if (targetIsWindow()) {
@@ -593,12 +593,12 @@ void Device::applyProgram() {
     int textureMode = 0;
     float rowScale = 1.0f;
     gl_.ActiveTexture(GL_TEXTURE0);
-    if (texture_ && texture_->bind()) {
+    if (texture_) {
         const GLint wrapV = addressMode(samplerStates_[D3DSAMP_ADDRESSV]);
         // Only a clamped read sees the unstored rows as the zeros they are;
         // a repeating one needs them all.
-        if (wrapV != GL_CLAMP_TO_EDGE) {
-            texture_->storeRows(texture_->height());
+        if (!texture_->bind() || (wrapV != GL_CLAMP_TO_EDGE && !texture_->storeRows(texture_->height()))) {
+            return false;
         }
         rowScale = static_cast<float>(texture_->height()) / static_cast<float>(texture_->storedRows());
         textureMode = texture_->format() == D3DFMT_A8 ? 3 : (texture_->format() == D3DFMT_X8R8G8B8 ? 2 : 1);
@@ -621,6 +621,7 @@ void Device::applyProgram() {
     gl_.Uniform1i(uniforms_.alphaFunc, static_cast<GLint>(renderStates_[D3DRS_ALPHAFUNC]));
     gl_.Uniform1f(uniforms_.alphaRef, static_cast<float>(renderStates_[D3DRS_ALPHAREF] & 0xFF));
     gl_.Uniform1i(uniforms_.lighting, renderStates_[D3DRS_LIGHTING] ? 1 : 0);
+    return true;
 }
 
 void Device::drawRange(const DrawRange& range) {
@@ -670,7 +671,10 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex,
     }
     applyScissor(width, height, false);
     applyBlendAndCull();
-    applyProgram();
+    // A texture GL has no room for is not drawn as something else.
+    if (!applyProgram()) {
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
     drawRange(range);
     return D3D_OK;
 }

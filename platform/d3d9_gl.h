@@ -135,6 +135,7 @@ public:
     // Creates the GL texture; main thread. False when GL refused it.
     bool create();
     // The GL texture with the latest locked pixels uploaded; main thread.
+    // 0 when GL refused it storage for them.
     GLuint bind();
     // The framebuffer drawing into this texture; 0 when GL refuses it.
     GLuint framebuffer();
@@ -161,7 +162,8 @@ private:
     GLenum glFormat() const { return format_ == D3DFMT_A8 ? GL_ALPHA : GL_BGRA; }
     // The GL texture's pixels of a rectangle, rows packed; main thread.
     void readBack(const RECT& rect, std::uint8_t* into);
-    void uploadPending();
+    // False when GL had no room for what waited: it is dropped.
+    bool uploadPending();
 
     Device* device_;
     std::atomic<ULONG> refs_{1};
@@ -287,6 +289,9 @@ public:
     const VornD3D9Calls& calls() const { return calls_; }
     // A texture's GL storage was made, or made again larger; main thread.
     void noteTextureStorage() { ++calls_.textureStorages; }
+    void limitTextureStorage(std::uint64_t bytes) { storageLimit_ = bytes; }
+    // Whether texture storage of that size is refused before GL is asked.
+    bool refusesStorage(std::uint64_t bytes) const { return storageLimit_ > 0 && bytes > storageLimit_; }
     bool programWasKept() const { return programWasKept_; }
 
 private:
@@ -333,7 +338,8 @@ private:
     bool checkDraw(INT baseVertexIndex, UINT startIndex, UINT primitiveCount, DrawRange& range) const;
     void applyBlendAndCull();
     // The program and stage 0: transform, texture, colour and alpha operations, alpha test.
-    void applyProgram();
+    // False when the texture cannot be stored as the draw reads it.
+    bool applyProgram();
     void drawRange(const DrawRange& range);
 
     VornD3D9Calls calls_;
@@ -390,6 +396,9 @@ private:
     int swapInterval_ = 1;
     std::chrono::steady_clock::time_point lastPresent_{};
     std::chrono::nanoseconds framePeriod_{16'666'667};
+
+    // 0: none but GL's own.
+    std::uint64_t storageLimit_ = 0;
 
     bool keepPresented_ = false;
     std::vector<std::uint32_t> presented_;

@@ -26,6 +26,10 @@ int vornD3D9PendingReleases(IDirect3DDevice9* device);
 void vornD3D9KeepPresentedFrames(IDirect3DDevice9* device);
 DWORD vornD3D9PresentedPixel(IDirect3DDevice9* device, int x, int y);
 
+// From now on the device refuses texture storage of more than bytes, as a
+// driver out of memory would; 0 lifts the limit.
+void vornD3D9LimitTextureStorage(IDirect3DDevice9* device, std::uint64_t bytes);
+
 // How often the device was asked to set each kind of state, and to draw:
 // for tests that check a renderer sets nothing twice between draws that
 // share it.

@@ -213,9 +213,12 @@ bool Texture::storeRows(UINT rows) {
     }
     while (glGetError() != GL_NO_ERROR) {
     }
-    glTexImage2D(GL_TEXTURE_2D, 0, format_ == D3DFMT_A8 ? GL_ALPHA8 : GL_RGBA8, static_cast<GLsizei>(width_),
-                 static_cast<GLsizei>(stored), 0, glFormat(), GL_UNSIGNED_BYTE, nullptr);
-    if (glGetError() != GL_NO_ERROR) {
+    const bool refused = device_->refusesStorage(pitch * stored);
+    if (!refused) {
+        glTexImage2D(GL_TEXTURE_2D, 0, format_ == D3DFMT_A8 ? GL_ALPHA8 : GL_RGBA8, static_cast<GLsizei>(width_),
+                     static_cast<GLsizei>(stored), 0, glFormat(), GL_UNSIGNED_BYTE, nullptr);
+    }
+    if (refused || glGetError() != GL_NO_ERROR) {
         std::fprintf(stderr, "d3d9: no room for %u rows of a %u x %u texture\n", stored, width_, height_);
         return false;
     }
@@ -246,7 +249,9 @@ GLuint Texture::bind() {
         return 0;
     }
     glBindTexture(GL_TEXTURE_2D, texture_);
-    uploadPending();
+    if (!uploadPending()) {
+        return 0;
+    }
     // Never drawn without storage: GL samples such a texture as opaque black.
     if (storedRows_ == 0 && !storeRows(1)) {
         return 0;
@@ -254,9 +259,9 @@ GLuint Texture::bind() {
     return texture_;
 }
 
-void Texture::uploadPending() {
+bool Texture::uploadPending() {
     if (pending_.empty()) {
-        return;
+        return true;
     }
     LONG bottom = 0;
     for (const Staged& staged : pending_) {
@@ -265,7 +270,7 @@ void Texture::uploadPending() {
     if (!storeRows(static_cast<UINT>(bottom))) {
         // Nowhere to put them: they are not kept waiting either.
         std::vector<Staged>().swap(pending_);
-        return;
+        return false;
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (const Staged& staged : pending_) {
@@ -274,6 +279,7 @@ void Texture::uploadPending() {
                         GL_UNSIGNED_BYTE, staged.pixels.data());
     }
     std::vector<Staged>().swap(pending_);
+    return true;
 }
 
 void Texture::readBack(const RECT& rect, std::uint8_t* into) {
@@ -350,7 +356,10 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* re
     if (!discard && pitch != 0 && rows != 0) {
         if (texture_ && device_->onMainThread()) {
             glBindTexture(GL_TEXTURE_2D, texture_);
-            uploadPending();
+            if (!uploadPending()) {
+                std::vector<std::uint8_t>().swap(locked_.pixels);
+                return D3DERR_OUTOFVIDEOMEMORY;
+            }
             readBack(area, locked_.pixels.data());
         }
         for (const Staged& staged : pending_) {
@@ -386,9 +395,10 @@ HRESULT Texture::UnlockRect(UINT level) {
     }
     pending_.push_back(std::move(written));
     device_->noteTextureWrite();
-    // Off the main thread the upload waits for the first bind.
-    if (device_->onMainThread()) {
-        bind();
+    // Off the main thread the upload waits for the first bind (and a draw
+    // that cannot store it fails there).
+    if (device_->onMainThread() && !bind()) {
+        return D3DERR_OUTOFVIDEOMEMORY;
     }
     return D3D_OK;
 }

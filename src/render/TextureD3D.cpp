@@ -210,7 +210,14 @@ void TextureD3D::load() {
             in += pitch_;
             out += locked.Pitch;
         }
-        texture_->UnlockRect(0);
+        // The device makes its storage as the rows arrive: a refusal comes
+        // here, and a picture it cannot hold whole is not drawn in part.
+        if (FAILED(texture_->UnlockRect(0))) {
+            log("TextureD3D::load() ERROR no room on the device for the %d x %d picture", bitmap.width(),
+                bitmap.height());
+            releaseDeviceTexture();
+            return;
+        }
     }
     if (releasePixels_) bitmap_.reset();
 }

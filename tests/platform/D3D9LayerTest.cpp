@@ -673,3 +673,68 @@ TEST_F(D3D9LayerTest, TexturesRefuseWhatTheyCannotHold) {
     EXPECT_EQ(texture->UnlockRect(0), D3DERR_INVALIDCALL);
     EXPECT_EQ(texture->Release(), 0u);
 }
+
+// Storage is made as a texture's rows are first written. When the driver
+// has no room, the call that needed it fails and what it brought is
+// dropped; the texture keeps what it held, and a draw that needs rows it
+// cannot store draws nothing rather than the stored part stretched.
+TEST_F(D3D9LayerTest, StorageTheDriverRefusesFailsTheCallThatNeededIt) {
+    const UINT width = 1024;
+    // 64 rows fit, 128 do not.
+    vornD3D9LimitTextureStorage(device, 100 * width * 4);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(width, 1024, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    const auto write = [&](LONG top, LONG bottom, DWORD color) {
+        const RECT rows{0, top, static_cast<LONG>(width), bottom};
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(texture->LockRect(0, &locked, &rows, D3DLOCK_DISCARD), D3D_OK);
+        for (LONG y = 0; y < bottom - top; ++y) {
+            auto* row = reinterpret_cast<DWORD*>(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch);
+            std::fill(row, row + width, color);
+        }
+        return texture->UnlockRect(0);
+    };
+    EXPECT_EQ(write(1000, 1024, 0xFFFF0000), D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(vornD3D9StoredRows(texture), 0u);
+    EXPECT_EQ(write(0, 8, 0xFF00FF00), D3D_OK);
+    EXPECT_EQ(vornD3D9StoredRows(texture), 64u);
+    EXPECT_EQ(write(100, 108, 0xFFFF0000), D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(vornD3D9StoredRows(texture), 64u);
+
+    // Rows 0 to 8 over the whole window, clamped or repeated.
+    const float bottom = 8.0f / 1024.0f;
+    const Vertex quad[4] = {{-1, 1, 0, 0xFFFFFFFF, 0, 0},
+                            {1, 1, 0, 0xFFFFFFFF, 1, 0},
+                            {1, -1, 0, 0xFFFFFFFF, 1, bottom},
+                            {-1, -1, 0, 0xFFFFFFFF, 0, bottom}};
+    const std::uint16_t order[6] = {0, 1, 3, 3, 1, 2};
+    Mesh mesh(device, quad, order);
+    vornD3D9KeepPresentedFrames(device);
+    const auto draw = [&](DWORD addressV) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        device->BeginScene();
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSV, addressV);
+        device->SetTexture(0, texture);
+        mesh.bind();
+        const HRESULT result = device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        return std::make_pair(result, vornD3D9PresentedPixel(device, 32, 32) & 0xFFFFFFu);
+    };
+    EXPECT_EQ(draw(D3DTADDRESS_CLAMP), std::make_pair(D3D_OK, DWORD{0x00FF00}));
+    EXPECT_EQ(draw(D3DTADDRESS_WRAP), std::make_pair(D3DERR_OUTOFVIDEOMEMORY, DWORD{0x0000FF}));
+    device->SetTexture(0, nullptr);
+
+    IDirect3DTexture9* target = nullptr;
+    EXPECT_EQ(device->CreateTexture(width, 128, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target,
+                                    nullptr),
+              D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(target, nullptr);
+
+    vornD3D9LimitTextureStorage(device, 0);
+    EXPECT_EQ(write(1000, 1024, 0xFFFF0000), D3D_OK);
+    EXPECT_EQ(vornD3D9StoredRows(texture), 1024u);
+    EXPECT_EQ(texture->Release(), 0u);
+}

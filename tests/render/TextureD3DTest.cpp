@@ -139,6 +139,40 @@ TEST_F(TextureD3DTest, FailedTexturesDrawNothing) {
     probe(20, 20, 0x0000FF);
 }
 
+// The device makes a picture's storage as its rows arrive, bottom band
+// first. When it has no room, the load fails with one line in the log and
+// the picture draws as nothing, not as the part that fitted stretched over
+// the whole; pictures that fit are untouched.
+TEST_F(TextureD3DTest, APictureTheDeviceHasNoRoomForDrawsNothing) {
+    // The top band of a 512 x 512 picture fits, the whole does not.
+    vornD3D9LimitTextureStorage(render->device(), 512 * 512 * 4 - 1);
+    std::shared_ptr<vorn::Texture> big;
+    const std::string log = captureLog([&] {
+        big = texture(512, 512, px::PixelFormatRGBA8888, [] {
+            std::vector<std::uint8_t> red;
+            for (int i = 0; i < 512 * 512; ++i) red.insert(red.end(), {255, 0, 0, 255});
+            return red;
+        }());
+    });
+    EXPECT_EQ(static_cast<vorn::d3d::TextureD3D&>(*big).deviceTexture(), nullptr);
+    std::size_t errors = 0;
+    for (auto at = log.find("ERROR"); at != std::string::npos; at = log.find("ERROR", at + 1)) ++errors;
+    EXPECT_EQ(errors, 1u) << log;
+    EXPECT_NE(log.find("TextureD3D::load() ERROR no room on the device for the 512 x 512 picture"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(big->getSize(), glm::vec2(512, 512));
+
+    auto small = texture(1, 1, px::PixelFormatRGBA8888, {0, 255, 0, 255});
+    beginFrame(Color(0, 0, 1, 1));
+    draw(big, quad(0, 0, 200, 150));
+    draw(small, quad(0, 0, 20, 20));
+    endFrame();
+    probe(100, 20, 0x0000FF);
+    probe(100, 140, 0x0000FF);
+    probe(10, 10, 0x00FF00);
+}
+
 TEST_F(TextureD3DTest, RenderTargetsRegisterAndLogTheirEnd) {
     std::string log = captureLog([&] {
         auto target = render->createRenderTexture(201, 100);
