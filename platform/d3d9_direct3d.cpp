@@ -117,6 +117,12 @@ DWORD vornD3D9PresentedPixel(IDirect3DDevice9* device, int x, int y) {
     return device ? static_cast<d3d9gl::Device*>(device)->presentedPixel(x, y) : 0;
 }
 
+void vornD3D9FillUndefined(IDirect3DDevice9* device, D3DCOLOR color) {
+    if (device) {
+        static_cast<d3d9gl::Device*>(device)->fillUndefined(color);
+    }
+}
+
 void vornD3D9LimitTextureStorage(IDirect3DDevice9* device, std::uint64_t bytes) {
     if (device) {
         static_cast<d3d9gl::Device*>(device)->limitTextureStorage(bytes);

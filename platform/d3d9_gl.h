@@ -175,6 +175,8 @@ private:
     Surface surface_;
     GLuint texture_ = 0;
     UINT storedRows_ = 0;
+    // The rows down to the lowest one uploaded so far.
+    UINT writtenRows_ = 0;
     GLuint framebuffer_ = 0;
     // A lock hands out a copy of its rectangle alone: GL holds the texture's
     // pixels, and the caller usually keeps its own. What an unlock wrote
@@ -281,6 +283,12 @@ public:
     void forget(const void* object);
     void simulateLoss(int lostCalls);
     void keepPresentedFrames() { keepPresented_ = true; }
+    void fillUndefined(D3DCOLOR color) {
+        fillUndefined_ = true;
+        undefinedColor_ = color;
+    }
+    // The colour to fill what GL leaves undefined with; nullptr to leave it.
+    const D3DCOLOR* undefinedFill() const { return fillUndefined_ ? &undefinedColor_ : nullptr; }
     // Any texture's content may have changed: written through a lock, drawn
     // or cleared into, made or reset.
     void noteTextureWrite() { textureWrites_.fetch_add(1, std::memory_order_relaxed); }
@@ -404,6 +412,8 @@ private:
     std::vector<std::uint32_t> presented_;
     int presentedWidth_ = 0;
     int presentedHeight_ = 0;
+    bool fillUndefined_ = false;
+    D3DCOLOR undefinedColor_ = 0;
 };
 
 } // namespace d3d9gl

@@ -26,6 +26,11 @@ int vornD3D9PendingReleases(IDirect3DDevice9* device);
 void vornD3D9KeepPresentedFrames(IDirect3DDevice9* device);
 DWORD vornD3D9PresentedPixel(IDirect3DDevice9* device, int x, int y);
 
+// From now on texture storage holds color as it is made, where GL leaves
+// it undefined and Mesa happens to leave zeros: a test that reads what
+// nobody wrote then sees color, as it would see garbage on another driver.
+void vornD3D9FillUndefined(IDirect3DDevice9* device, D3DCOLOR color);
+
 // From now on the device refuses texture storage of more than bytes, as a
 // driver out of memory would; 0 lifts the limit.
 void vornD3D9LimitTextureStorage(IDirect3DDevice9* device, std::uint64_t bytes);

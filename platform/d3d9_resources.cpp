@@ -193,10 +193,9 @@ bool Texture::create() {
 }
 
 bool Texture::storeRows(UINT rows) {
-    // Room for one more row than written, cleared, so that filtering below
-    // the last written row reads what the whole texture holds there; and
-    // rounded up, so that a texture filled a few rows at a time grows
-    // seldom.
+    // Room for one more row than written, so that filtering below the last
+    // written row finds a row there (uploadPending clears it); and rounded
+    // up, so that a texture filled a few rows at a time grows seldom.
     UINT stored = std::min<UINT>(rows + 1, height_);
     if (stored <= storedRows_) {
         return true;
@@ -224,6 +223,17 @@ bool Texture::storeRows(UINT rows) {
     }
     device_->noteTextureStorage();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (const D3DCOLOR* fill = device_->undefinedFill()) {
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(*fill), static_cast<std::uint8_t>(*fill >> 8),
+                                       static_cast<std::uint8_t>(*fill >> 16), static_cast<std::uint8_t>(*fill >> 24)};
+        const std::size_t bpp = static_cast<std::size_t>(bytesPerPixel());
+        std::vector<std::uint8_t> filled(pitch * (stored - storedRows_));
+        for (std::size_t i = 0; i < filled.size(); ++i) {
+            filled[i] = bpp == 1 ? bytes[3] : bytes[i % 4];
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(storedRows_), static_cast<GLsizei>(width_),
+                        static_cast<GLsizei>(stored - storedRows_), glFormat(), GL_UNSIGNED_BYTE, filled.data());
+    }
     if (!kept.empty()) {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(storedRows_),
                         glFormat(), GL_UNSIGNED_BYTE, kept.data());
@@ -279,6 +289,17 @@ bool Texture::uploadPending() {
                         GL_UNSIGNED_BYTE, staged.pixels.data());
     }
     std::vector<Staged>().swap(pending_);
+    // New storage holds whatever the driver left there: the row below the
+    // lowest written one, which filtering reads, is made the zeros the
+    // whole texture would hold.
+    const auto written = static_cast<UINT>(bottom);
+    if (written > writtenRows_ && written < storedRows_) {
+        const std::size_t rowBytes = static_cast<std::size_t>(width_) * static_cast<std::size_t>(bytesPerPixel());
+        const std::vector<std::uint8_t> zeros(rowBytes);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(written), static_cast<GLsizei>(width_), 1, glFormat(),
+                        GL_UNSIGNED_BYTE, zeros.data());
+    }
+    writtenRows_ = std::max(writtenRows_, written);
     return true;
 }
 

@@ -738,3 +738,59 @@ TEST_F(D3D9LayerTest, StorageTheDriverRefusesFailsTheCallThatNeededIt) {
     EXPECT_EQ(vornD3D9StoredRows(texture), 1024u);
     EXPECT_EQ(texture->Release(), 0u);
 }
+
+// A texture holds storage for one row more than written, so that linear
+// filtering at the lowest written row blends with a row there. That row is
+// cleared: the new storage holds whatever the driver left (Mesa happens to
+// leave zeros; the hook fills it white), and the picture's edge must fade
+// to clear, not to that.
+TEST_F(D3D9LayerTest, FilteringBelowTheLowestWrittenRowFadesToClear) {
+    vornD3D9FillUndefined(device, 0xFFFFFFFF);
+    const UINT width = 64;
+    const UINT height = 256;
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(width, height, 1, 0, D3DFMT_A8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    const std::uint16_t order[6] = {0, 1, 3, 3, 1, 2};
+    Mesh mesh(device, std::vector<Vertex>(4), order);
+    vornD3D9KeepPresentedFrames(device);
+    // Opaque rows [top, bottom), then the window drawn white through the
+    // texture's alpha at the edge below them.
+    const auto writeAndDrawEdge = [&](LONG top, LONG bottom) {
+        const RECT rows{0, top, static_cast<LONG>(width), bottom};
+        D3DLOCKED_RECT locked{};
+        EXPECT_EQ(texture->LockRect(0, &locked, &rows, D3DLOCK_DISCARD), D3D_OK);
+        std::memset(locked.pBits, 255, static_cast<std::size_t>(locked.Pitch) * static_cast<std::size_t>(bottom - top));
+        EXPECT_EQ(texture->UnlockRect(0), D3D_OK);
+        const float edge = static_cast<float>(bottom) / static_cast<float>(height);
+        const Vertex quad[4] = {{-1, 1, 0, 0xFFFFFFFF, 0, edge},
+                                {1, 1, 0, 0xFFFFFFFF, 1, edge},
+                                {1, -1, 0, 0xFFFFFFFF, 1, edge},
+                                {-1, -1, 0, 0xFFFFFFFF, 0, edge}};
+        mesh.setVertices(quad);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+        device->SetTexture(0, texture);
+        mesh.bind();
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        return static_cast<int>(vornD3D9PresentedPixel(device, 32, 32) & 0xFF);
+    };
+    // Half the written row, half the one below it.
+    EXPECT_NEAR(writeAndDrawEdge(0, 8), 128, 2);
+    // More rows, within the storage the first ones made.
+    EXPECT_NEAR(writeAndDrawEdge(8, 20), 128, 2);
+    EXPECT_LT(vornD3D9StoredRows(texture), height);
+    device->SetTexture(0, nullptr);
+    EXPECT_EQ(texture->Release(), 0u);
+}
