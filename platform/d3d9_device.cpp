@@ -109,9 +109,7 @@ HRESULT Device::createBackBuffer(UINT width, UINT height) {
     backWidth_ = width;
     backHeight_ = height;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    fillTarget(0xFF000000);
     backBufferDrawn_ = true;
     return D3D_OK;
 }
@@ -166,9 +164,7 @@ void Device::followWindowSize(int width, int height) {
         // The window was resized under us: frames are drawn apart and
         // stretched from now on, and the next one must be drawn in full.
         if (makeBackFramebuffer(backWidth_, backHeight_)) {
-            glDisable(GL_SCISSOR_TEST);
-            glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
+            fillTarget(0xFF000000);
         } else {
             needsReset_ = true;
         }
@@ -346,7 +342,15 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     int height = 0;
     SDL_GL_GetDrawableSize(window_, &width, &height);
     // Nothing drawn since the last Present: the window still shows that frame.
-    if (width > 0 && height > 0 && backBufferDrawn_) {
+    const bool shows = width > 0 && height > 0 && backBufferDrawn_;
+    if (shows) {
+        if (keepPresented_) {
+            presentedBack_.resize(static_cast<std::size_t>(backWidth_) * backHeight_);
+            readFramebuffer(backFramebuffer_, backWidth_, backHeight_,
+                            reinterpret_cast<std::uint8_t*>(presentedBack_.data()));
+            presentedBackWidth_ = backWidth_;
+            presentedBackHeight_ = backHeight_;
+        }
         if (backFramebuffer_) {
             gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_);
             gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -368,10 +372,21 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
         backBufferDrawn_ = false;
     }
     followWindowSize(width, height);
+    if (shows && fillUndefined_) {
+        // What a swap leaves in the back buffer is undefined.
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_);
+        fillTarget(undefinedColor_);
+    }
     if (swapInterval_ > 0) {
         pace();
     }
     return D3D_OK;
+}
+
+const DWORD* Device::presentedBackBuffer(UINT* width, UINT* height) const {
+    if (width) *width = presentedBackWidth_;
+    if (height) *height = presentedBackHeight_;
+    return presentedBack_.empty() ? nullptr : presentedBack_.data();
 }
 
 DWORD Device::presentedPixel(int x, int y) const {
@@ -494,19 +509,28 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSu
         return D3DERR_DEVICELOST;
     }
     SDL_GL_MakeCurrent(window_, context_);
+    readFramebuffer(framebuffer, width, height, dest->memory.data());
+    return D3D_OK;
+}
+
+void Device::readFramebuffer(GLuint framebuffer, UINT width, UINT height, std::uint8_t* into) {
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA, GL_UNSIGNED_BYTE,
-                 dest->memory.data());
-    if (window) {
+    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA, GL_UNSIGNED_BYTE, into);
+    if (!framebuffer) {
         // The window's rows come bottom-up.
         const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-        std::uint8_t* rows = dest->memory.data();
         for (UINT top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-            std::swap_ranges(rows + top * rowBytes, rows + (top + 1) * rowBytes, rows + bottom * rowBytes);
+            std::swap_ranges(into + top * rowBytes, into + (top + 1) * rowBytes, into + bottom * rowBytes);
         }
     }
-    return D3D_OK;
+}
+
+void Device::fillTarget(D3DCOLOR color) {
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    setClearColor(color);
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 HRESULT Device::SetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9* renderTarget) {

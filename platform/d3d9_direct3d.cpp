@@ -117,6 +117,15 @@ DWORD vornD3D9PresentedPixel(IDirect3DDevice9* device, int x, int y) {
     return device ? static_cast<d3d9gl::Device*>(device)->presentedPixel(x, y) : 0;
 }
 
+const DWORD* vornD3D9PresentedBackBuffer(IDirect3DDevice9* device, UINT* width, UINT* height) {
+    if (!device) {
+        if (width) *width = 0;
+        if (height) *height = 0;
+        return nullptr;
+    }
+    return static_cast<d3d9gl::Device*>(device)->presentedBackBuffer(width, height);
+}
+
 void vornD3D9FillUndefined(IDirect3DDevice9* device, D3DCOLOR color) {
     if (device) {
         static_cast<d3d9gl::Device*>(device)->fillUndefined(color);

@@ -44,6 +44,11 @@ ULONG releaseReference(std::atomic<ULONG>& refs, Object* object) {
 // else 1.
 int swapIntervalSetting();
 
+inline void setClearColor(D3DCOLOR color) {
+    glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
+                 static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>((color >> 24) & 0xFF) / 255.0f);
+}
+
 // Entry points past OpenGL 1.1, loaded through SDL.
 struct GlFunctions {
     PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
@@ -283,6 +288,7 @@ public:
     void forget(const void* object);
     void simulateLoss(int lostCalls);
     void keepPresentedFrames() { keepPresented_ = true; }
+    const DWORD* presentedBackBuffer(UINT* width, UINT* height) const;
     void fillUndefined(D3DCOLOR color) {
         fillUndefined_ = true;
         undefinedColor_ = color;
@@ -319,6 +325,10 @@ private:
     }
     void setDefaultState();
     void drainReleases();
+    // A framebuffer's width x height pixels, top row first, bytes B, G, R, A.
+    void readFramebuffer(GLuint framebuffer, UINT width, UINT height, std::uint8_t* into);
+    // The whole of the bound framebuffer in one colour.
+    void fillTarget(D3DCOLOR color);
     // Binds the current target and sets the GL state for drawing or clearing.
     bool bindTarget(UINT& width, UINT& height);
     void applyScissor(UINT targetWidth, UINT targetHeight, bool forClear);
@@ -412,6 +422,9 @@ private:
     std::vector<std::uint32_t> presented_;
     int presentedWidth_ = 0;
     int presentedHeight_ = 0;
+    std::vector<DWORD> presentedBack_;
+    UINT presentedBackWidth_ = 0;
+    UINT presentedBackHeight_ = 0;
     bool fillUndefined_ = false;
     D3DCOLOR undefinedColor_ = 0;
 };

@@ -25,10 +25,17 @@ int vornD3D9PendingReleases(IDirect3DDevice9* device);
 // (0, 0) the window's top-left pixel (0 outside the kept frame).
 void vornD3D9KeepPresentedFrames(IDirect3DDevice9* device);
 DWORD vornD3D9PresentedPixel(IDirect3DDevice9* device, int x, int y);
+// The back buffer the last of those Presents showed, read before the swap
+// at the back buffer's own size: width x height pixels 0xAARRGGBB, top row
+// first; nullptr before the first. After the swap the back buffer itself
+// holds nothing defined.
+const DWORD* vornD3D9PresentedBackBuffer(IDirect3DDevice9* device, UINT* width, UINT* height);
 
-// From now on texture storage holds color as it is made, where GL leaves
-// it undefined and Mesa happens to leave zeros: a test that reads what
-// nobody wrote then sees color, as it would see garbage on another driver.
+// From now on what GL leaves undefined holds color rather than what Mesa
+// happens to leave there (zeros, the frame just shown): texture storage as
+// it is made, and the back buffer after each Present that shows a frame. A
+// test that reads what nobody wrote then sees color, as it would see
+// garbage on another driver.
 void vornD3D9FillUndefined(IDirect3DDevice9* device, D3DCOLOR color);
 
 // From now on the device refuses texture storage of more than bytes, as a

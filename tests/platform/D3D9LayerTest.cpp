@@ -220,6 +220,52 @@ TEST_F(D3D9LayerTest, ViewportScissorAndCullingHoldOnEitherHomeOfTheBackBuffer) 
     }
 }
 
+// After a swap the back buffer holds nothing defined, which the drawing
+// tests' guard makes plain by filling it; what a Present showed stays
+// readable at the back buffer's size, top row first, on either home of the
+// back buffer, until a Present shows another frame.
+TEST_F(D3D9LayerTest, TheFrameAPresentShowedIsKeptAndTheBackBufferIsUndefinedAfterIt) {
+    const DWORD undefined = 0xFFA5175A;
+    vornD3D9KeepPresentedFrames(device);
+    vornD3D9FillUndefined(device, undefined);
+    for (UINT height : eitherHome) {
+        SCOPED_TRACE(height);
+        ASSERT_EQ(resetBackBuffer(height), D3D_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+        const D3DRECT bottom{0, static_cast<LONG>(height / 2), 64, static_cast<LONG>(height)};
+        ASSERT_EQ(device->Clear(1, &bottom, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+        const auto keptPixel = [&](UINT x, UINT y) {
+            UINT w = 0;
+            UINT h = 0;
+            const DWORD* kept = vornD3D9PresentedBackBuffer(device, &w, &h);
+            EXPECT_EQ(w, 64u);
+            EXPECT_EQ(h, height);
+            return kept && x < w && y < h ? kept[y * w + x] & 0xFFFFFFu : 0xDEADu;
+        };
+        for (int present = 0; present < 2; ++present) {
+            SCOPED_TRACE(present == 0 ? "shown" : "presented again with nothing drawn");
+            ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+            EXPECT_EQ(keptPixel(32, 1), 0xFF0000u);
+            EXPECT_EQ(keptPixel(32, height - 1), 0x0000FFu);
+        }
+
+        IDirect3DSurface9* back = nullptr;
+        IDirect3DSurface9* copy = nullptr;
+        ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(64, height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr),
+                  D3D_OK);
+        ASSERT_EQ(device->GetRenderTargetData(back, copy), D3D_OK);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        DWORD after = 0;
+        std::memcpy(&after, locked.pBits, 4);
+        EXPECT_EQ(after, undefined);
+        copy->UnlockRect();
+        copy->Release();
+        back->Release();
+    }
+}
+
 // Present shows a frame once: asked again with nothing drawn since, it
 // leaves the window as it is.
 TEST_F(D3D9LayerTest, APresentWithNothingDrawnLeavesTheWindowAsItIs) {

@@ -1,9 +1,9 @@
 #pragma once
 
 // Drawing for real: the Direct3D renderer on our OpenGL layer in a small
-// window (under Xvfb and Mesa in the test scripts). Frames are read back
-// from the back buffer, top row first, and probed; a failed probe writes the
-// frame as a PNG next to the test binary.
+// window (under Xvfb and Mesa in the test scripts). Each frame is read from
+// the back buffer as Present shows it, top row first, and probed; a failed
+// probe writes the frame as a PNG next to the test binary.
 
 #include "core/ResourceManager.h"
 #include "render/Bitmap.h"
@@ -93,6 +93,13 @@ protected:
         render->setWindow(window);
         Render::setInstance(render.get());
         ASSERT_TRUE(render->setup());
+        // After a swap the back buffer holds nothing defined: a GPU's
+        // driver leaves garbage there, while Mesa's software swap under
+        // Xvfb happens to keep the frame. The layer keeps each frame as it
+        // read it just before the swap, and fills what is undefined with a
+        // colour no test draws, so that a read of it fails here as well.
+        vornD3D9KeepPresentedFrames(render->device());
+        vornD3D9FillUndefined(render->device(), 0xFFA5175A);
         render->resize(glm::vec2(width, height));
         render->setProjection(topLeftOrtho(static_cast<float>(width), static_cast<float>(height)));
     }
@@ -119,36 +126,21 @@ protected:
         render->setMatrix(glm::mat4(1.0f));
     }
 
-    // Ends the frame and reads the back buffer back, top row first.
+    // Ends the frame and reads it back, top row first.
     void endFrame() {
         render->endFrame();
         readBack();
     }
 
+    // The frame the last Present showed.
     void readBack() {
-        IDirect3DDevice9* device = render->device();
-        IDirect3DSurface9* backBuffer = nullptr;
-        ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
-        IDirect3DSurface9* copy = nullptr;
-        ASSERT_EQ(device->CreateOffscreenPlainSurface(width, height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                                      nullptr),
-                  D3D_OK);
-        ASSERT_EQ(device->GetRenderTargetData(backBuffer, copy), D3D_OK);
-        D3DLOCKED_RECT locked{};
-        ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        frame.assign(static_cast<std::size_t>(width) * height, 0);
-        for (int y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const std::uint8_t*>(locked.pBits) + y * locked.Pitch;
-            for (int x = 0; x < width; ++x) {
-                const std::uint8_t* p = row + x * 4;
-                frame[static_cast<std::size_t>(y) * width + x] =
-                    static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[2]) << 16 |
-                    static_cast<std::uint32_t>(p[1]) << 8 | p[0];
-            }
-        }
-        copy->UnlockRect();
-        copy->Release();
-        backBuffer->Release();
+        UINT w = 0;
+        UINT h = 0;
+        const DWORD* shown = vornD3D9PresentedBackBuffer(render->device(), &w, &h);
+        ASSERT_NE(shown, nullptr) << "no frame was presented";
+        ASSERT_EQ(w, static_cast<UINT>(width));
+        ASSERT_EQ(h, static_cast<UINT>(height));
+        frame.assign(shown, shown + static_cast<std::size_t>(w) * h);
     }
 
     std::uint32_t pixel(int x, int y) const { return frame[static_cast<std::size_t>(y) * width + x]; }
