@@ -12,6 +12,8 @@
 #include "render/fonts/TTFFont.h"
 #include "render/TextureD3D.h"
 
+#include "support/LogCapture.h"
+
 #include <algorithm>
 #include <string>
 
@@ -70,6 +72,24 @@ protected:
         render->setColor(color);
         data->draw();
         render->setColor(Color());
+    }
+
+    // What the atlas's device texture holds in an area is its page.
+    static void expectDeviceHoldsThePage(const GlyphAtlas& atlas, const std::shared_ptr<Texture>& texture,
+                                         const RECT& area) {
+        auto* d3dTexture = dynamic_cast<d3d::TextureD3D*>(texture.get());
+        ASSERT_NE(d3dTexture, nullptr);
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(d3dTexture->deviceTexture()->LockRect(0, &locked, &area, D3DLOCK_READONLY), D3D_OK);
+        int differing = 0;
+        for (LONG y = area.top; y < area.bottom; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(locked.pBits) + (y - area.top) * locked.Pitch;
+            for (LONG x = area.left; x < area.right; ++x) {
+                differing += row[x - area.left] != atlas.coverage(x, y);
+            }
+        }
+        d3dTexture->deviceTexture()->UnlockRect(0);
+        EXPECT_EQ(differing, 0);
     }
 };
 
@@ -260,21 +280,6 @@ TEST_F(TextDrawingTest, TheAtlasDeviceCopyIsTheUsedRowsAndTheBordersFilteringRea
         }
         return r;
     };
-    const auto expectDeviceHoldsThePage = [&](const std::shared_ptr<Texture>& texture, const RECT& area) {
-        auto* d3dTexture = dynamic_cast<d3d::TextureD3D*>(texture.get());
-        ASSERT_NE(d3dTexture, nullptr);
-        D3DLOCKED_RECT locked{};
-        ASSERT_EQ(d3dTexture->deviceTexture()->LockRect(0, &locked, &area, D3DLOCK_READONLY), D3D_OK);
-        int differing = 0;
-        for (LONG y = area.top; y < area.bottom; ++y) {
-            const auto* row = static_cast<const std::uint8_t*>(locked.pBits) + (y - area.top) * locked.Pitch;
-            for (LONG x = area.left; x < area.right; ++x) {
-                differing += row[x - area.left] != atlas.coverage(x, y);
-            }
-        }
-        d3dTexture->deviceTexture()->UnlockRect(0);
-        EXPECT_EQ(differing, 0);
-    };
 
     const Rect first = imageOf(atlas.packGlyphs(bytes, 16.0f, 1.0f, U"ABCDEFGHIJ"));
     const auto texture = atlas.createTexture();
@@ -282,7 +287,7 @@ TEST_F(TextDrawingTest, TheAtlasDeviceCopyIsTheUsedRowsAndTheBordersFilteringRea
     EXPECT_EQ(texture->getSize(), glm::vec2(side, side));
     ASSERT_LT(first.y1 + 1, side / 2);
     EXPECT_EQ(atlas.stats().bytesUploaded, static_cast<std::uint64_t>(side) * (first.y1 + 1));
-    expectDeviceHoldsThePage(texture, RECT{0, 0, side, first.y1 + 1});
+    expectDeviceHoldsThePage(atlas, texture, RECT{0, 0, side, first.y1 + 1});
 
     const Rect second = imageOf(atlas.packGlyphs(bytes, 40.0f, 1.0f, U"WM@"));
     ASSERT_GT(second.y1, first.y1);
@@ -293,7 +298,32 @@ TEST_F(TextDrawingTest, TheAtlasDeviceCopyIsTheUsedRowsAndTheBordersFilteringRea
     EXPECT_EQ(atlas.stats().bytesUploaded - before,
               static_cast<std::uint64_t>(region.right - region.left) * (region.bottom - region.top));
     EXPECT_EQ(atlas.stats().regionUploads, 1);
-    expectDeviceHoldsThePage(texture, region);
+    expectDeviceHoldsThePage(atlas, texture, region);
+}
+
+// The device makes room for the page's rows as they arrive. Rows it had no
+// room for are not taken as uploaded: they are sent again at the next use,
+// and then hold the glyphs.
+TEST_F(TextDrawingTest, PageRowsTheDeviceRefusedAreSentAgain) {
+    constexpr int side = 256;
+    GlyphAtlas atlas(side);
+    const std::vector<Glyph> glyphs = atlas.packGlyphs(Data::readFile(gameFont), 16.0f, 1.0f, U"ABCDEFGHIJ");
+    vornD3D9LimitTextureStorage(render->device(), 1);
+    std::shared_ptr<Texture> texture;
+    const std::string refused = test::captureLog([&] { texture = atlas.createTexture(); });
+    ASSERT_NE(texture, nullptr);
+    EXPECT_NE(refused.find("GlyphAtlas: the device has no room for the page's rows"), std::string::npos) << refused;
+    EXPECT_TRUE(atlas.isDirty());
+    EXPECT_EQ(atlas.stats().bytesUploaded, 0u);
+
+    vornD3D9LimitTextureStorage(render->device(), 0);
+    EXPECT_EQ(atlas.createTexture(), texture);
+    EXPECT_FALSE(atlas.isDirty());
+    int lowest = 0;
+    for (const Glyph& glyph : glyphs) {
+        lowest = std::max(lowest, static_cast<int>(std::lround(glyph.uv[2].y * side)));
+    }
+    expectDeviceHoldsThePage(atlas, texture, RECT{0, 0, side, lowest + 1});
 }
 
 TEST_F(TrueTypeDrawingTest, DrawingNowMatchesTheBuiltGeometry) {

@@ -94,7 +94,11 @@ std::size_t copyToDevice(IDirect3DTexture9* texture, const RECT& region, const s
         destination += locked.Pitch;
         source += side;
     }
-    texture->UnlockRect(0);
+    // The device makes room for a texture's rows as they arrive.
+    if (FAILED(texture->UnlockRect(0))) {
+        log("GlyphAtlas: the device has no room for the page's rows");
+        return 0;
+    }
     return width * static_cast<std::size_t>(region.bottom - region.top);
 }
 
