@@ -72,6 +72,8 @@ void Text::setProperties(const Attributes& attributes) {
         } else if (name == "h") {
             setSize({size_.x, value.asFloat()});
             fixedSize_ = true;
+        } else if (name == "max_width" || name == "maxWidth") {
+            maxWidth_ = value.asFloat();
         } else if (name == "shadow_color" || name == "shadowColor") {
             shadowColor_ = Color(value.toString());
             shadow_ = true;
@@ -147,6 +149,7 @@ void Text::relayout() {
         return;
     }
     measuredSize_ = font_->measure(text_);
+    fit_ = 1.0f;
     if (isFillParent() || fixedSize_) {
         wordWrap();
         singleLineOffsets();
@@ -159,6 +162,10 @@ void Text::relayout() {
         layoutInParent(size_);
         return;
     }
+    if (maxWidth_ > 0.0f && measuredSize_.x > maxWidth_) {
+        fit_ = maxWidth_ / measuredSize_.x;
+        measuredSize_ *= fit_;
+    }
     const bool centered = isCenterParent();
     if (!isAligned(getParentAlign()) && !isAligned(getParentVAlign()) && !centered) {
         singleLineOffsets();
@@ -167,7 +174,7 @@ void Text::relayout() {
     if (isAligned(getParentAlign()) || centered) alignment_ = ALIGN_LEFT;
     setSize({0.0f, 0.0f});
     singleLineOffsets();
-    if (isAligned(getParentVAlign()) || centered) offset_.y = font_->base();
+    if (isAligned(getParentVAlign()) || centered) offset_.y = font_->base() * fit_;
     setSize(measuredSize_);
     layoutInParent(measuredSize_);
 }
@@ -229,7 +236,8 @@ float Text::lineOffset(float lineWidth) const {
 
 void Text::buildDrawData() {
     if (!wrapped_) {
-        drawData_ = font_->buildDrawData(offset_, displayText_, 0.0f);
+        // Built at the font's size: draw scales a fitted label down.
+        drawData_ = font_->buildDrawData(offset_ / fit_, displayText_, 0.0f);
         return;
     }
     auto data = std::make_shared<DrawData>();
@@ -258,9 +266,15 @@ void Text::draw() {
     if (!drawData_) return;
     // Wrap flags stay from whatever drew last; glyph quads must not repeat.
     render->setTextureWrap(0, 0);
+    const bool fitted = fit_ != 1.0f;
+    if (fitted) {
+        render->pushMatrix();
+        render->multMatrix(glm::scale(glm::mat4(1.0f), glm::vec3(fit_, fit_, 1.0f)));
+    }
     if (shadow_) drawShadowed(*render);
     else if (outline_) drawOutlined(*render);
     else drawData_->draw();
+    if (fitted) render->popMatrix();
 }
 
 void Text::drawOutlineCopies(Render& render) const {

@@ -20,6 +20,9 @@ class Render;
 // to the node's width, aligned left, right, centred or to both edges, with
 // an optional drop shadow and outline. Bound to a data source it shows the
 // source's value, on its own or inside a template such as "Score: {{text}}".
+// A label given a "max_width" that its text would pass is drawn smaller, as
+// at the font size that makes it exactly that wide, so that a name of any
+// length stays inside the box it is shown in.
 //
 // The glyph geometry is built at the first draw after a change and then
 // drawn as it is, so an unchanged text costs its quads alone.
@@ -66,7 +69,10 @@ public:
     bool isWrapped() const { return wrapped_; }
     const std::vector<std::string>& getLines() const { return lines_; }
     glm::vec3 getOffset() const { return offset_; }
+    // As drawn: after a label's fitting to its "max_width".
     glm::vec2 getMeasuredSize() const { return measuredSize_; }
+    // 1, or less for a label drawn smaller to keep to its "max_width".
+    float getFit() const { return fit_; }
     bool isFixedSize() const { return fixedSize_; }
     // The glyphs as built for the next draws; null until then.
     const std::shared_ptr<DrawData>& getDrawData() const { return drawData_; }
@@ -90,6 +96,9 @@ private:
     glm::vec3 offset_{0.0f, 0.0f, 0.0f};
     glm::vec2 measuredSize_{0.0f, 0.0f};
     bool fixedSize_ = false;
+    // 0: a label as wide as its text.
+    float maxWidth_ = 0.0f;
+    float fit_ = 1.0f;
     std::string template_;
     std::shared_ptr<DrawData> drawData_;
     bool shadow_ = false;

@@ -60,7 +60,9 @@ const std::set<std::string> textKeys = {"font",
                                         "outlineWidth",
                                         "outline_width",
                                         "outlineColor",
-                                        "outline_color"};
+                                        "outline_color",
+                                        "max_width",
+                                        "maxWidth"};
 
 } // namespace
 

@@ -11,10 +11,11 @@ namespace vorn {
 class Image;
 class Text;
 
-// A single line of typed text, shown centred by an inner text node, with a
-// bar at its end while the input has the keyboard focus. A release on the
-// input takes the focus. Every change is published as a STRING to the
-// bound data source; the input never shows what the source holds.
+// A single line of typed text, shown centred by an inner text node (drawn
+// smaller past its "max_width"), with a bar at its end while the input has
+// the keyboard focus. A release on the input takes the focus. Every change
+// is published as a STRING to the bound data source; the input never shows
+// what the source holds.
 //
 // Texts are cut only between whole UTF-8 characters: the limit keeps the
 // whole characters that fit in its bytes, and backspace removes the last

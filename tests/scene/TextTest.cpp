@@ -182,6 +182,75 @@ TEST_F(TextTest, ANodeCentredInItsParentTakesItsTextsSizeAndTopAlignsIt) {
     EXPECT_FLOAT_EQ(quads[0].bottom, 55.0f);
 }
 
+struct FitCase {
+    const char* name;
+    const char* attributes;
+    // The glyphs' box as drawn: left, right, baseline and the glyph height.
+    float left, right, baseline, height;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+class TextFit : public TextTest, public ::testing::WithParamInterface<FitCase> {};
+
+// "abcdef" is 60 wide with the test font. Past its max_width a label is
+// drawn as at the smaller size that makes it exactly that wide, where its
+// alignment places it; within it, or wrapped to a width, it is untouched.
+TEST_P(TextFit, ALabelWiderThanItsMaxWidthIsDrawnSmallerToFitIt) {
+    const FitCase& c = GetParam();
+    start(std::string("<scene><container w=\"200\" h=\"100\"><text name=\"t\" text=\"abcdef\" ") + c.attributes +
+          "/></container></scene>");
+    const auto quads = frame();
+    ASSERT_EQ(quads.size(), 6u);
+    EXPECT_FLOAT_EQ(quads.front().left, c.left);
+    EXPECT_FLOAT_EQ(quads.back().right, c.right);
+    EXPECT_FLOAT_EQ(quads.front().bottom, c.baseline);
+    EXPECT_FLOAT_EQ(quads.front().bottom - quads.front().top, c.height);
+    const float width = c.right - c.left;
+    EXPECT_FLOAT_EQ(text()->getMeasuredSize().x, width);
+    EXPECT_FLOAT_EQ(text()->getFit(), width / 60.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, TextFit,
+    ::testing::Values(FitCase{"Left", "x=\"100\" y=\"50\" max_width=\"30\"", 100, 130, 50, 5},
+                      FitCase{"Right", "x=\"100\" y=\"50\" maxWidth=\"30\" align=\"right\"", 70, 100, 50, 5},
+                      FitCase{"Centre", "x=\"100\" y=\"50\" max_width=\"30\" align=\"center\"", 85, 115, 50, 5},
+                      // Its line (10 high, base 7.5) is centred in the parent; alone
+                      // it is 13.3 high with a base of 10.
+                      FitCase{"CentredInTheParent", "centerParent=\"1\" max_width=\"30\"", 85, 115, 52.5f, 5},
+                      FitCase{"VerticallyCentred", "x=\"20\" parentVAlign=\"center\" max_width=\"40\"", 20,
+                              60, 160.0f / 3.0f, 20.0f / 3.0f},
+                      FitCase{"WithinItsMaxWidth", "x=\"100\" y=\"50\" max_width=\"60\"", 100, 160, 50, 10},
+                      FitCase{"WithoutAMaxWidth", "x=\"100\" y=\"50\" max_width=\"0\"", 100, 160, 50, 10}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// A wrapped block keeps its font: its lines break at the width instead.
+TEST_F(TextTest, AWrappedTextIsNotFittedToAMaxWidth) {
+    start("<scene><text name=\"t\" w=\"40\" max_width=\"20\" text=\"abc def\"/></scene>");
+    EXPECT_EQ(text()->getLines(), (std::vector<std::string>{"abc", "def"}));
+    EXPECT_EQ(text()->getFit(), 1.0f);
+    const auto quads = frame();
+    ASSERT_EQ(quads.size(), 6u);
+    EXPECT_FLOAT_EQ(quads[2].right, 30.0f);
+}
+
+// A text that changes is fitted anew: a short one after a long one is
+// drawn at the font's own size, and its outline follows the glyphs.
+TEST_F(TextTest, AFittedLabelFollowsItsText) {
+    start("<scene><text name=\"t\" x=\"10\" y=\"50\" max_width=\"30\" outlineWidth=\"2\" text=\"abcdef\"/></scene>");
+    auto quads = frame();
+    ASSERT_EQ(quads.size(), 6u * 9u);
+    // The outline's copies lie around the glyphs, scaled with them.
+    EXPECT_FLOAT_EQ(quads.front().left, 11.0f);
+    text()->setText("ab");
+    quads = frame();
+    ASSERT_EQ(quads.size(), 2u * 9u);
+    EXPECT_FLOAT_EQ(quads.back().left, 20.0f);
+    EXPECT_FLOAT_EQ(quads.back().right, 30.0f);
+    EXPECT_EQ(text()->getFit(), 1.0f);
+}
+
 TEST_F(TextTest, AnUnchangedTextIsDrawnFromItsGlyphCacheWithoutLayoutWork) {
     start("<scene><text name=\"t\" w=\"100\" align=\"width\" outlineWidth=\"1\" shadowColor=\"000000\" "
           "text=\"aa bbb cccc dd eeee\"/></scene>");

@@ -204,4 +204,17 @@ TEST_F(TextInputs, TheInnerTextTakesTheTextAttributes) {
     EXPECT_EQ(in->getLimit(), -1);
 }
 
+// A name longer than the field is drawn smaller, centred, and the cursor
+// stays at its end inside the field.
+TEST_F(TextInputs, ATextPastItsMaxWidthIsDrawnSmallerWithTheCursorAtItsEnd) {
+    auto in = input("max_width=\"200\"");
+    click(200, 120);
+    run.app.textInput(std::string(40, 'a'));
+    const vorn::Text& text = *in->textNode();
+    EXPECT_FLOAT_EQ(text.getSize().x, 200.0f);
+    EXPECT_FLOAT_EQ(text.getFit(), 0.5f);
+    EXPECT_FLOAT_EQ(text.getPosition().x - text.getAnchor().x, 50.0f);
+    EXPECT_FLOAT_EQ(in->cursor()->getPosition().x, 250.0f);
+}
+
 } // namespace
