@@ -2,6 +2,8 @@
 // of a player's progress the view the map chooses cuts no level at the
 // screen's edges, shows the current level whole, and nothing else on the
 // screen that takes clicks lies over a level, wherever the strip is dragged.
+// The longest names a player can type stay inside every box that shows them,
+// here and in the loading screen's name field.
 #include "app/Application.h"
 #include "core/Platform.h"
 #include "core/ResourceManager.h"
@@ -11,7 +13,11 @@
 #include "screens/LevelList.h"
 #include "screens/MahjongApp.h"
 #include "screens/MapScene.h"
+#include "scene/Scene.h"
+#include "scene/Text.h"
 #include "widgets/DragBox.h"
+#include "widgets/NodeList.h"
+#include "widgets/TextInput.h"
 
 #include "support/HeadlessApp.h"
 #include "support/TempDir.h"
@@ -98,6 +104,35 @@ protected:
         }
     }
 
+    // Where a text's glyphs, outline included, are drawn on the screen, as
+    // the renderer gets them.
+    Box drawn(vorn::Text& text) {
+        render_.batches.clear();
+        render_.pushMatrix();
+        if (vorn::Node* parent = text.parent()) render_.multMatrix(parent->getWorldTransform());
+        text.visit();
+        render_.popMatrix();
+        render_.flush();
+        Box box{1e9f, 1e9f, -1e9f, -1e9f};
+        for (const auto& batch : render_.batches) {
+            for (const auto& v : batch.vertices) {
+                box = {std::min(box.left, v.x), std::min(box.top, v.y), std::max(box.right, v.x),
+                       std::max(box.bottom, v.y)};
+            }
+        }
+        return box;
+    }
+
+    // The text drawn inside the box, at least margin from its sides and
+    // within its height.
+    void expectInside(vorn::Text& text, const Box& box, float margin, const std::string& where) {
+        const Box glyphs = drawn(text);
+        ASSERT_LT(glyphs.left, glyphs.right) << where << ": \"" << text.getText() << "\" draws nothing";
+        EXPECT_TRUE(glyphs.left >= box.left + margin && glyphs.right <= box.right - margin && glyphs.top >= box.top &&
+                    glyphs.bottom <= box.bottom)
+            << where << ": \"" << text.getText() << "\" is drawn at " << glyphs << " in " << box;
+    }
+
     std::vector<std::shared_ptr<vorn::Node>> levelButtons() const {
         std::vector<std::shared_ptr<vorn::Node>> buttons;
         for (int i = 1; i <= MapScene::levelButtons; ++i) {
@@ -177,6 +212,78 @@ TEST_P(MapLayout, EveryViewShowsItsLevelsWholeAndUncovered) {
         }
         if (HasFailure()) return;
     }
+}
+
+TEST_P(MapLayout, TheLongestNamesKeepInsideEveryBoxThatShowsThem) {
+    // As many characters as the name fields take, of the widest letter, and
+    // a name of common letters.
+    const std::vector<std::string> names = {std::string(24, 'W'), "Maximiliana Bartholomew-"};
+    vorn::UserManager* users = vorn::UserManager::instance();
+    for (const std::string& name : names) {
+        vorn::User* player = users->addUser(name);
+        ASSERT_TRUE(player) << name;
+        player->setValue(vorn::Value(true), "welcomeTutorialShown");
+    }
+    map_ = std::make_shared<MapScene>();
+    app_.runScene(map_, "appear");
+    step(60);
+    const auto texts = [](vorn::Node& node) {
+        std::vector<vorn::Text*> found;
+        for (const auto& text : node.findChildrenOfType(typeid(vorn::Text), true)) {
+            found.push_back(dynamic_cast<vorn::Text*>(text.get()));
+        }
+        return found;
+    };
+    const auto plateOf = [](vorn::Node& look) { return onScreen(*look.children().front()); };
+
+    for (vorn::User* player : users->users()) {
+        SCOPED_TRACE(player->name());
+        users->selectUser(player);
+        map_->syncUsers();
+        step(1);
+        // The name plate, in each of its button's looks.
+        const auto plate = map_->findNode("playersButton");
+        ASSERT_TRUE(plate);
+        for (const auto& look : plate->children()) {
+            for (vorn::Text* name : texts(*look)) {
+                ASSERT_EQ(name->getText(), player->name());
+                expectInside(*name, plateOf(*look), 12.0f, "the name plate's " + look->getName() + " look");
+            }
+        }
+        // The player list: the selected player's name ends before the check mark.
+        map_->pushState();
+        map_->setState("users");
+        step(30);
+        const auto list = std::dynamic_pointer_cast<vorn::NodeList>(map_->findNode("userList"));
+        ASSERT_TRUE(list);
+        for (const auto& entry : list->children()) {
+            auto text = std::dynamic_pointer_cast<vorn::Text>(entry->findChild("text", false));
+            const auto selection = entry->findChild("selection", false);
+            ASSERT_TRUE(text && selection);
+            Box room = onScreen(*entry->children().front());
+            if (selection->isVisible()) room.right = onScreen(*selection->children().back()).left;
+            expectInside(*text, room, 8.0f, "the player list");
+        }
+        map_->popState();
+        step(30);
+    }
+
+    // The name typed into the new player's field, on the map and on the
+    // loading screen.
+    const auto field = [&](vorn::Scene& scene, const std::string& name) {
+        const auto input = std::dynamic_pointer_cast<vorn::TextInput>(scene.findNode(name));
+        ASSERT_TRUE(input) << name;
+        for (const std::string& typed : names) {
+            input->setText(typed);
+            expectInside(*input->textNode(), onScreen(*input), 8.0f, name);
+        }
+    };
+    field(*map_, "map_new_user_input");
+    auto loading = std::make_shared<vorn::Scene>(&app_);
+    loading->load("data/scenes/logo.sg.xml");
+    app_.runScene(loading, "appear");
+    step(1);
+    field(*loading, "new_user_text_input");
 }
 
 std::string screenName(const testing::TestParamInfo<Screen>& screen) {
