@@ -408,6 +408,10 @@ void MapScene::syncUsers() {
     if (const std::shared_ptr<vorn::Node> add = findNode("addUserButton")) {
         add->setEnabled(users->users().size() < maxUsers);
     }
+    // The last player stays: asking to delete it would come to nothing.
+    if (const std::shared_ptr<vorn::Node> remove = findNode("deleteUserButton")) {
+        remove->setEnabled(users->users().size() > 1);
+    }
 }
 
 bool MapScene::mouseUp(const glm::vec2& point, vorn::eButtonName button) {

@@ -264,6 +264,16 @@ TEST_P(MapLayout, TheLongestNamesKeepInsideEveryBoxThatShowsThem) {
             if (selection->isVisible()) room.right = onScreen(*selection->children().back()).left;
             expectInside(*text, room, 8.0f, "the player list");
         }
+        // The question before a player is deleted, asked over the list.
+        map_->pushState();
+        map_->setState("delete_user");
+        step(30);
+        const auto question = std::dynamic_pointer_cast<vorn::Text>(map_->findNode("deleteUserQuestion"));
+        const auto popup = map_->findNode("deleteUserPopup");
+        ASSERT_TRUE(question && popup);
+        EXPECT_EQ(question->getText(), "Delete " + player->name() + "?");
+        expectInside(*question, onScreen(*popup), 24.0f, "the question");
+        map_->popState();
         map_->popState();
         step(30);
     }

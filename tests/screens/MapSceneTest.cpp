@@ -290,6 +290,71 @@ TEST_F(MapSceneTest, PlayersArePickedAddedAndDeleted) {
     EXPECT_EQ(vorn::UserManager::instance()->users().size(), 1u);
 }
 
+// Delete asks first, over the list: No keeps the player, Yes deletes. The
+// list under a popup of its own is dimmed and takes no clicks, and the last
+// player cannot be asked about.
+TEST_F(MapSceneTest, DeletingAPlayerAsksFirst) {
+    vorn::User* ann = addPlayer("Ann");
+    vorn::User* bob = addPlayer("Bob");
+    ann->setValue(vorn::Value(true), "welcomeTutorialShown");
+    bob->setValue(vorn::Value(true), "welcomeTutorialShown");
+    const auto map = openMap();
+    vorn::UserManager* users = vorn::UserManager::instance();
+    const auto list = find<vorn::NodeList>("userList");
+    const auto popup = find("usersPopup");
+    const auto remove = find("deleteUserButton");
+    ASSERT_TRUE(list && popup && remove);
+    EXPECT_TRUE(remove->isEnabled());
+    vorn::VM::execute("pushAndSetState('users')");
+    frames(0.5f);
+    const glm::vec2 annsEntry = centreOf(*list->children()[0]);
+
+    const auto ask = [&] {
+        click(centreOf(*remove));
+        frames(0.5f);
+        EXPECT_EQ(map->getCurrentState(), "delete_user");
+        EXPECT_EQ(users->users().size(), 2u);
+        const auto question = find<vorn::Text>("deleteUserQuestion");
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->getText(), "Delete Bob?");
+        EXPECT_FALSE(popup->isEnabled());
+        EXPECT_LT(popup->getColor().r, 0.7f);
+        // Ann's entry shows above the question, but a press on it selects no one.
+        click(annsEntry);
+        EXPECT_EQ(users->currentUser(), bob);
+    };
+    ask();
+    click(centreOf(*find("deleteUserNo")));
+    frames(0.5f);
+    EXPECT_EQ(map->getCurrentState(), "users");
+    EXPECT_EQ(users->users().size(), 2u);
+    EXPECT_TRUE(popup->isEnabled());
+    EXPECT_EQ(popup->getColor().r, 1.0f);
+
+    ask();
+    click(centreOf(*find("deleteUserYes")));
+    frames(0.5f);
+    EXPECT_EQ(map->getCurrentState(), "users");
+    ASSERT_EQ(users->users().size(), 1u);
+    EXPECT_EQ(users->currentUser(), ann);
+    EXPECT_EQ(list->children().size(), 1u);
+    EXPECT_FALSE(remove->isEnabled());
+    click(centreOf(*remove));
+    EXPECT_EQ(map->getCurrentState(), "users");
+
+    // The new player's popup dims the list as well, and gives it back.
+    click(centreOf(*find("addUserButton")));
+    frames(0.5f);
+    EXPECT_EQ(map->getCurrentState(), "new_user");
+    EXPECT_FALSE(popup->isEnabled());
+    EXPECT_LT(popup->getColor().r, 0.7f);
+    run.app.keyDown(vorn::KEY_ESCAPE);
+    frames(0.5f);
+    EXPECT_EQ(map->getCurrentState(), "users");
+    EXPECT_TRUE(popup->isEnabled());
+    EXPECT_EQ(popup->getColor().r, 1.0f);
+}
+
 TEST_F(MapSceneTest, TheAddButtonClosesAtSevenPlayers) {
     for (int i = 0; i < 6; ++i) addPlayer("P" + std::to_string(i))->setValue(vorn::Value(true), "welcomeTutorialShown");
     const auto map = openMap();
