@@ -13,6 +13,7 @@
 #include "mahjong/Board.h"
 #include "mahjong/GameController.h"
 #include "mahjong/Tile.h"
+#include "scene/ActionManager.h"
 #include "scene/SimpleActions.h"
 #include "screens/EditorScene.h"
 #include "screens/Level.h"
@@ -130,6 +131,14 @@ void GameScene::setupBoard() {
         return;
     }
     detachBoard();
+    // A new deal starts with an empty "Last pair" box. A pair still flying
+    // there is stopped, or it would land in the box after the deal.
+    for (const char* name : {"lastTiles", "lastTilesEffect"}) {
+        const std::shared_ptr<vorn::Node> box = findNode(name);
+        if (!box) continue;
+        for (const auto& shown : box->children()) vorn::ActionManager::instance()->removeTarget(shown.get());
+        box->removeAllChildren();
+    }
     board = std::make_shared<mahjong::Board>(level);
     if (boardSeed) board->randomEngine.seed(*boardSeed);
     won_ = false;

@@ -282,13 +282,20 @@ TEST_F(GameScreen, TheLastPairStaysPutThroughPopups) {
     }
 }
 
+// A restart is a new game: the "Last pair" box starts empty, and a pair
+// still on its way there does not land in it later.
 TEST_F(GameScreen, RestartDealsAgainAndClearsTheGameCountsOnly) {
     open("1");
     ASSERT_TRUE(matchOnePair());
+    step(2.0f);
     ASSERT_TRUE(matchOnePair());
     vorn::VM::execute("hint()");
     ASSERT_EQ(game->moves, 2);
     ASSERT_EQ(game->hintsUsed, 1);
+    const auto lastPair = game->findNode("lastTiles");
+    const auto lastPairEffects = game->findNode("lastTilesEffect");
+    ASSERT_TRUE(lastPair && lastPairEffects);
+    ASSERT_FALSE(lastPair->children().empty());
     const auto oldBoard = game->board;
     vorn::VM::execute("restart()");
     EXPECT_NE(game->board, oldBoard);
@@ -296,9 +303,13 @@ TEST_F(GameScreen, RestartDealsAgainAndClearsTheGameCountsOnly) {
     EXPECT_EQ(game->hintsUsed, 0);
     EXPECT_EQ(counter("hint"), 2);
     EXPECT_EQ(counter("hintsUsed"), 1);
+    EXPECT_TRUE(lastPair->children().empty());
+    EXPECT_TRUE(lastPairEffects->children().empty());
     step(4.0f);
     EXPECT_EQ(game->board->tileCount(), 22);
     EXPECT_EQ(source("score").asInt(), 0);
+    EXPECT_TRUE(lastPair->children().empty());
+    EXPECT_TRUE(lastPairEffects->children().empty());
 }
 
 // The screen goes while a pair is still flying and a tutorial is pending:
