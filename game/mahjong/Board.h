@@ -33,6 +33,12 @@ public:
     using Place = DealPlace;
     using Move = std::pair<std::shared_ptr<Tile>, std::shared_ptr<Tile>>;
 
+    // A pair taken rises over the "lastTiles" area, waits there and settles
+    // into it, each move this long: kPairFlight from the match to its landing.
+    static constexpr float kPairMove = 0.5f;
+    static constexpr float kPairHover = 0.3f;
+    static constexpr float kPairFlight = 2.0f * kPairMove + kPairHover;
+
     struct UndoRecord {
         std::shared_ptr<Tile> first;
         std::shared_ptr<Tile> second;

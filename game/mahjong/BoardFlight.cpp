@@ -73,8 +73,8 @@ glm::vec2 keepOnScreen(const vorn::Node& scene, const glm::vec2& centre, const g
 
 vorn::IntervalAction* easedTogether(const glm::vec2& position, const glm::vec2& scale) {
     vorn::IntervalAction* together[] = {
-        new vorn::EasingAction(new vorn::MoveToAction(position, 0.5f), vorn::QuadraticEaseOut),
-        new vorn::EasingAction(new vorn::ScaleAction(scale, 0.5f), vorn::QuadraticEaseOut),
+        new vorn::EasingAction(new vorn::MoveToAction(position, Board::kPairMove), vorn::QuadraticEaseOut),
+        new vorn::EasingAction(new vorn::ScaleAction(scale, Board::kPairMove), vorn::QuadraticEaseOut),
     };
     return new vorn::Spawn(together, 2);
 }
@@ -155,7 +155,7 @@ void Board::animateRemove(const std::shared_ptr<Tile>& first, const std::shared_
                 lastTiles->addEffect(files.aboveStack, {h.x + side * 0.5f * scale.x * w, h.y});
                 if (isLeft) scene->addEffectAtCenter(files.aboveStackSound);
             }),
-            new vorn::WaitAction(0.3f),
+            new vorn::WaitAction(kPairHover),
             easedTogether(centre + glm::vec2(side * 0.5f * k * w, 0.0f), glm::vec2(k, k)),
             new vorn::FunctionAction([=](vorn::Node*) {
                 const glm::vec2 h = lastTiles->halfSize();

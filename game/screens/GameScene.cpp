@@ -142,6 +142,7 @@ void GameScene::setupBoard() {
     board = std::make_shared<mahjong::Board>(level);
     if (boardSeed) board->randomEngine.seed(*boardSeed);
     won_ = false;
+    winPopupPending_ = false;
 
     const glm::vec2 layout = board->layoutSize;
     const glm::vec2 room = host->getSize() - glm::vec2(300.0f, 50.0f);
@@ -235,6 +236,7 @@ void GameScene::onNoTurns() {
 }
 
 bool GameScene::mouseDown(const glm::vec2& point, vorn::eButtonName button) {
+    if (winPopupPending_) return true;
     const vorn::UserManager::SaveBatch batch;
     pressed_ = true;
     popupOpenedByPress_ = false;
@@ -243,7 +245,7 @@ bool GameScene::mouseDown(const glm::vec2& point, vorn::eButtonName button) {
 
 bool GameScene::mouseUp(const glm::vec2& point, vorn::eButtonName button) {
     const vorn::UserManager::SaveBatch batch;
-    const bool swallow = popupOpenedByPress_;
+    const bool swallow = popupOpenedByPress_ || winPopupPending_;
     pressed_ = false;
     popupOpenedByPress_ = false;
     if (swallow) return true;

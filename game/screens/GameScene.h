@@ -33,10 +33,11 @@ public:
 
     // Developer keys in developer mode; everything else the scene's routing.
     bool keyDown(int key) override;
-    // A popup that a press opened (the last pair's win, a board without
-    // moves) lets that press's release go by: a button of the popup that
-    // opened under the pointer is not clicked by it. Whatever a press or a
-    // release changes of the player's data is saved in one write.
+    // A popup that a press opened (a win, a board without moves) lets that
+    // press's release go by: a button of the popup that opened under the
+    // pointer is not clicked by it. While a won game's last pair flies to
+    // its box the screen takes no clicks. Whatever a press or a release
+    // changes of the player's data is saved in one write.
     bool mouseDown(const glm::vec2& point, vorn::eButtonName button) override;
     bool mouseUp(const glm::vec2& point, vorn::eButtonName button) override;
     void onSetup() override {}
@@ -74,7 +75,8 @@ public:
     bool isTutorialPending() const { return tutorialPending_; }
 
     // The win sequence: pays, keeps the best score, hands over the level's
-    // artifact parts and opens the "win" popup; once per game.
+    // artifact parts and opens the "win" popup (once a pair flying to the
+    // "Last pair" box has landed); once per game.
     void win();
     bool isWon() const { return won_; }
 
@@ -98,6 +100,8 @@ private:
     // Closes the "no_turns" popup, then a tutorial, after a power-up took effect.
     void closePopupsAfterPowerup();
     // The parts of the win sequence.
+    bool lastPairFlying();
+    void showWinPopup();
     bool handOverArtifacts();
     void updateWinAchievements();
     void reportWin();
@@ -108,6 +112,9 @@ private:
     void logTiles(const std::string& why);
 
     bool won_ = false;
+    // Won, with the popup waiting for the last pair to land; nothing is
+    // played meanwhile.
+    bool winPopupPending_ = false;
     bool tutorialPending_ = false;
     bool pressed_ = false;
     bool popupOpenedByPress_ = false;

@@ -1,6 +1,7 @@
 // The win sequence: stars and gold for the score, the best score kept, the
 // level's artifact parts handed over with a staggered arrival, the "win"
-// popup with its effect, the progress achievements and the analytics event.
+// popup with its effect once the last pair has landed, the progress
+// achievements and the analytics event.
 #include "screens/GameScene.h"
 
 #include "services/AchievementManager.h"
@@ -11,14 +12,18 @@
 #include "services/User.h"
 #include "services/UserManager.h"
 #include "mahjong/Board.h"
+#include "mahjong/Tile.h"
+#include "scene/ActionManager.h"
 #include "scene/CompositeActions.h"
 #include "scene/SimpleActions.h"
 #include "screens/ArtifactHandover.h"
 #include "screens/Level.h"
 #include "screens/LevelList.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -87,6 +92,33 @@ void GameScene::win() {
         vorn::UserManager::instance()->userDataChanged();
     }
 
+    if (lastPairFlying()) {
+        // The popup would hide the last pair on its way to the "Last pair"
+        // box: it opens as the pair lands, unless a new deal came first.
+        winPopupPending_ = true;
+        vorn::IntervalAction* steps[] = {new vorn::WaitAction(mahjong::Board::kPairFlight),
+                                         new vorn::FunctionAction([this](vorn::Node*) {
+                                             if (!std::exchange(winPopupPending_, false)) return;
+                                             showWinPopup();
+                                         })};
+        runAction(new vorn::Sequence(steps, 2));
+    } else {
+        showWinPopup();
+    }
+    updateWinAchievements();
+    if (!developerActionUsed) reportWin();
+}
+
+bool GameScene::lastPairFlying() {
+    const std::shared_ptr<vorn::Node> box = findNode("lastTiles");
+    if (!box) return false;
+    const vorn::ActionManager* actions = vorn::ActionManager::instance();
+    return std::any_of(box->children().begin(), box->children().end(), [actions](const auto& shown) {
+        return dynamic_cast<mahjong::Tile*>(shown.get()) && actions->hasActions(shown.get());
+    });
+}
+
+void GameScene::showWinPopup() {
     pushPopup("win");
     if (const std::shared_ptr<vorn::Node> holder = findNode("winEffectHolder")) {
         vorn::IntervalAction* steps[] = {new vorn::WaitAction(0.8f), new vorn::FunctionAction([](vorn::Node* node) {
@@ -94,8 +126,6 @@ void GameScene::win() {
                                          })};
         holder->runAction(new vorn::Sequence(steps, 2));
     }
-    updateWinAchievements();
-    if (!developerActionUsed) reportWin();
 }
 
 bool GameScene::handOverArtifacts() {

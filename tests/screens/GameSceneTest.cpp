@@ -117,7 +117,6 @@ TEST_F(GameScreen, ALevelPlayedToTheWinShowsThePopupAndKeepsTheResults) {
     const long long score = source("score").asLongLong();
     const int stars = game->level->starsForScore(score);
     EXPECT_GT(score, 0);
-    EXPECT_EQ(game->getCurrentState(), "win");
     EXPECT_EQ(game->moves, 11);
     EXPECT_EQ(source("levelStars").asInt(), stars);
     long long paid = 25;
@@ -140,6 +139,32 @@ TEST_F(GameScreen, ALevelPlayedToTheWinShowsThePopupAndKeepsTheResults) {
         return std::find(layers.begin(), layers.end(), node) - layers.begin();
     };
     EXPECT_LT(at(points), at(game->findNode("winPopup")));
+
+    // The popup waits for the last pair, taken 0.1 s ago, to land in the
+    // "Last pair" box: it would be drawn over its flight.
+    const auto lastPair = game->findNode("lastTiles");
+    ASSERT_TRUE(lastPair);
+    const auto flying = [&lastPair] {
+        return std::any_of(lastPair->children().begin(), lastPair->children().end(),
+                           [](const auto& tile) { return vorn::ActionManager::instance()->hasActions(tile.get()); });
+    };
+    EXPECT_TRUE(flying());
+    EXPECT_EQ(game->getCurrentState(), "default");
+    // Meanwhile the screen takes no clicks: the undo button does nothing.
+    const auto undoButton = game->findNode("undoButton");
+    ASSERT_TRUE(undoButton);
+    const glm::vec2 atUndo = undoButton->localToWorld(undoButton->halfSize());
+    const long long undos = counter("undo");
+    game->mouseDown(atUndo, vorn::BUTTON_LEFT);
+    game->mouseUp(atUndo, vorn::BUTTON_LEFT);
+    EXPECT_EQ(counter("undo"), undos);
+    EXPECT_TRUE(game->board->tiles.empty());
+    step(mahjong::Board::kPairFlight - 0.25f);
+    EXPECT_TRUE(flying());
+    EXPECT_EQ(game->getCurrentState(), "default");
+    step(0.25f);
+    EXPECT_FALSE(flying());
+    EXPECT_EQ(game->getCurrentState(), "win");
 
     // The win effect plays in its holder 0.8 s after the popup opened.
     const auto holder = game->findNode("winEffectHolder");
@@ -312,6 +337,17 @@ TEST_F(GameScreen, RestartDealsAgainAndClearsTheGameCountsOnly) {
     EXPECT_TRUE(lastPairEffects->children().empty());
 }
 
+// Restart pressed while the last pair flies: the new game gets no win popup.
+TEST_F(GameScreen, ARestartBeforeTheLastPairLandsOpensNoWinPopup) {
+    open("1");
+    ASSERT_TRUE(playToWin());
+    vorn::VM::execute("restart()");
+    step(mahjong::Board::kPairFlight + 1.0f);
+    EXPECT_EQ(game->getCurrentState(), "default");
+    EXPECT_TRUE(game->stateStack().empty());
+    EXPECT_FALSE(game->isWon());
+}
+
 // The screen goes while a pair is still flying and a tutorial is pending:
 // nothing it registered may reach it afterwards.
 TEST_F(GameScreen, LeavingTheStageDropsEverythingThatCouldCallTheScreen) {
@@ -333,15 +369,18 @@ TEST_F(GameScreen, LeavingTheStageDropsEverythingThatCouldCallTheScreen) {
 
 // The win popup's own button runs "toMap": the screen whose button is being
 // released is replaced during the release, and goes only once it is over.
-// The press on the last tile opens a popup; its release, wherever the
-// pointer is, clicks none of the popup's buttons. The next click does.
+// The press on the last tile of a stuck board opens a popup; its release,
+// wherever the pointer is, clicks none of the popup's buttons. The win
+// popup opens later, once the last pair has landed. The next click does.
 TEST_F(GameScreen, ThePressThatOpensAPopupDoesNotClickItsButtons) {
     struct Case {
         const char* popup;
         const char* button;
         const char* state;
+        const char* onPress;
     };
-    for (const Case& c : {Case{"win", "winReplay", "win"}, Case{"no moves", "noTurnsRestart", "no_turns"}}) {
+    for (const Case& c : {Case{"win", "winReplay", "win", "default"},
+                          Case{"no moves", "noTurnsRestart", "no_turns", "no_turns"}}) {
         SCOPED_TRACE(c.popup);
         open("1");
         const std::string state = c.state;
@@ -374,13 +413,14 @@ TEST_F(GameScreen, ThePressThatOpensAPopupDoesNotClickItsButtons) {
         const glm::vec2 over = button->localToWorld(button->halfSize());
         const long long moves = game->moves;
         game->mouseDown(last->localToWorld(last->halfSize()), vorn::BUTTON_LEFT);
-        EXPECT_EQ(game->getCurrentState(), state);
+        EXPECT_EQ(game->getCurrentState(), c.onPress);
         game->mouseUp(over, vorn::BUTTON_LEFT);
         step(0.5f);
-        EXPECT_EQ(game->getCurrentState(), state);
+        EXPECT_EQ(game->getCurrentState(), c.onPress);
         EXPECT_EQ(game->moves, moves + 1) << "restarted by the release";
         // A click of its own, once the popup has opened, restarts.
-        step(0.5f);
+        step(mahjong::Board::kPairFlight);
+        EXPECT_EQ(game->getCurrentState(), state);
         const glm::vec2 opened = button->localToWorld(button->halfSize());
         game->mouseDown(opened, vorn::BUTTON_LEFT);
         game->mouseUp(opened, vorn::BUTTON_LEFT);
