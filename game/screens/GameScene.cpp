@@ -151,15 +151,17 @@ void GameScene::setupBoard() {
     if (std::isnan(s)) s = 1.0f;
     s = std::clamp(s, 0.2f, 1.0f);
     const glm::vec2 centre = board->center();
+    glm::vec2 at = halfSize();
+    if (const std::shared_ptr<vorn::Node> lesson = lessonPanel()) keepClear(lesson->getBounds(), centre, s, at);
     board->setScale({s, s});
     board->setAnchor(centre);
-    board->setPosition(halfSize());
+    board->setPosition(at);
 
     if (const std::shared_ptr<vorn::Node> marker = findNode("boardMarker")) {
         marker->setSize(board->getSize());
         marker->setScale({s, s});
         marker->setAnchor(centre);
-        marker->setPosition(halfSize());
+        marker->setPosition(at);
         // The entry animation returns every node to what it was on entering
         // the stage; the marker's place is this one from now on.
         marker->addState(vorn::Node::State(*marker, "default"));
@@ -179,6 +181,34 @@ void GameScene::setupBoard() {
     host->addChild(board);
     // On the stage the board has dealt: what the player got to play.
     vorn::log("game: level %s dealt %zu tiles", level->uid().c_str(), board->tiles.size());
+}
+
+void GameScene::keepClear(const vorn::Rect& area, const glm::vec2& centre, float& scale, glm::vec2& at) const {
+    if (area.w <= 0.0f || area.h <= 0.0f) return;
+    // A tile stands centred on its place.
+    const glm::vec2 half = 0.5f * glm::vec2(mahjong::kTileImageWidth, mahjong::kTileImageHeight);
+    float top = 0.0f;
+    for (const mahjong::LevelPlace& place : level->places) {
+        top = std::min(top, mahjong::gridToPixels(place.position).y - half.y - centre.y);
+    }
+    // The board rises as far as the tiles in the panel's columns need,
+    // up to the margin above it; where that is not enough, it is drawn
+    // smaller.
+    constexpr float kMargin = 25.0f;
+    constexpr float kGap = 2.0f;
+    for (float s = scale; s >= 0.2f; s *= 0.98f) {
+        float rise = 0.0f;
+        for (const mahjong::LevelPlace& place : level->places) {
+            const glm::vec2 middle = at + s * (mahjong::gridToPixels(place.position) - centre);
+            if (middle.x + s * half.x <= area.x || middle.x - s * half.x >= area.x + area.w) continue;
+            rise = std::max(rise, middle.y + s * half.y + kGap - area.y);
+        }
+        if (at.y - rise >= kMargin - s * top) {
+            scale = s;
+            at.y -= rise;
+            return;
+        }
+    }
 }
 
 void GameScene::restart() {

@@ -16,6 +16,7 @@ class Tile;
 
 namespace vorn {
 class Action;
+class Rect;
 }
 
 // The screen on which one level is played, from "data/scenes/game.sg.xml":
@@ -107,10 +108,18 @@ private:
     void reportWin();
     void pushPopup(const std::string& state);
     void detachBoard();
+    // The level's lesson, made hidden with the first deal so that the board
+    // knows where it will show; null for a level without one.
+    std::shared_ptr<vorn::Node> lessonPanel();
+    // Raises the board (drawn at scale about centre, which stands at at)
+    // until no tile lies over the area at the foot of the screen, and
+    // shrinks it where rising to the top margin is not enough.
+    void keepClear(const vorn::Rect& area, const glm::vec2& centre, float& scale, glm::vec2& at) const;
     // With the tree log on: every tile of the board with its type, place,
     // whether it is free and its centre on the screen.
     void logTiles(const std::string& why);
 
+    std::shared_ptr<vorn::Node> lesson_;
     bool won_ = false;
     // Won, with the popup waiting for the last pair to land; nothing is
     // played meanwhile.

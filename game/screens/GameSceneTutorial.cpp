@@ -20,12 +20,20 @@ void GameScene::onActionFinished(vorn::Action* action) {
     if (switched && switched->from().name == "appear" && switched->to().name == "default") showTutorial();
 }
 
-bool GameScene::showTutorial() {
-    if (!level) return false;
-    const std::string uid = level->uid();
+std::shared_ptr<vorn::Node> GameScene::lessonPanel() {
+    if (lesson_ || !level) return lesson_;
     const vorn::Value& tutorials = vorn::Config::instance()->get("tutorials");
-    const vorn::Value& path = tutorials.type() == vorn::Value::DICT ? tutorials.get(uid) : vorn::Value::null;
-    if (path.isNil()) return false;
+    const vorn::Value& path = tutorials.type() == vorn::Value::DICT ? tutorials.get(level->uid()) : vorn::Value::null;
+    if (path.isNil()) return nullptr;
+    lesson_ = std::make_shared<vorn::Node>(path.toString());
+    addChild(lesson_);
+    return lesson_;
+}
+
+bool GameScene::showTutorial() {
+    const std::shared_ptr<vorn::Node> lesson = lessonPanel();
+    if (!lesson) return false;
+    const std::string uid = level->uid();
 
     const vorn::Value& resources = vorn::Config::instance()->get("tutorialResources");
     const vorn::Value& resource = resources.type() == vorn::Value::DICT ? resources.get(uid) : vorn::Value::null;
@@ -40,7 +48,8 @@ bool GameScene::showTutorial() {
         }
     }
 
-    addChild(std::make_shared<vorn::Node>(path.toString()));
+    // On top of everything added since it was made.
+    addChild(lesson);
     setEnabled(false);
     tutorialPending_ = true;
     vorn::IntervalAction* steps[] = {new vorn::WaitAction(1.0f), new vorn::FunctionAction([this](vorn::Node*) {

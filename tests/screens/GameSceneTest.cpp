@@ -34,11 +34,13 @@ float expectedScale(const GameScene& game) {
     return std::clamp(std::min(room.x / layout.x, room.y / layout.y), 0.2f, 1.0f);
 }
 
+// Levels without a lesson: the board of one with a lesson keeps clear of
+// its panel (the tutorials' test).
 TEST_F(GameScreen, TheBoardIsFittedIntoItsNodeAndCentredOverTheLevelsBackground) {
     const std::string small = layout("small.plist", {{0, 0, 0}, {2, 0, 0}}, 1, "");
-    useLevels(entry("1", "data/levels/001.plist", 170) + ", " + entry("2", "data/levels/144.plist", 1370) + ", " +
-              entry("3", small, 100));
-    for (const std::string uid : {"1", "2", "3"}) {
+    useLevels(entry("2", "data/levels/001.plist", 170) + ", " + entry("4", "data/levels/144.plist", 1370) + ", " +
+              entry("7", small, 100));
+    for (const std::string uid : {"2", "4", "7"}) {
         open(uid, [](GameScene& scene) {
             auto marker = std::make_shared<vorn::Node>();
             marker->setName("boardMarker");
@@ -62,7 +64,7 @@ TEST_F(GameScreen, TheBoardIsFittedIntoItsNodeAndCentredOverTheLevelsBackground)
     EXPECT_EQ(game->board->getScale().x, 1.0f);
     // The 1024 x 768 room less the side columns: the tallest layout is
     // fitted by its width or its height, whichever is tighter.
-    open("2");
+    open("4");
     const glm::vec2 layoutSize = game->board->layoutSize;
     EXPECT_FLOAT_EQ(game->board->getScale().x, std::min(724.0f / layoutSize.x, 718.0f / layoutSize.y));
 }

@@ -3,7 +3,11 @@
 // action came first.
 #include "GameFixture.h"
 
+#include "core/Config.h"
+#include "core/Rect.h"
 #include "core/VM.h"
+#include "scene/Image9.h"
+#include "scene/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +151,67 @@ TEST_F(Tutorials, APowerupClosesTheNoMovesPopupAndTheTutorialUnderIt) {
     EXPECT_EQ(game->getCurrentState(), "default");
     EXPECT_FALSE(game->tutorialShown);
     EXPECT_TRUE(game->stateStack().empty());
+}
+
+// On the narrowest screens the board fills the width, and a lesson's panel
+// at the foot of the screen lay over its lowest tiles until "Got it". At
+// every common shape the board now keeps clear of it, and a level without
+// a lesson keeps its place in the middle.
+TEST_F(Tutorials, TheLessonsPanelCoversNoTile) {
+    const vorn::Value& lessons = vorn::Config::instance()->get("tutorials");
+    ASSERT_EQ(lessons.type(), vorn::Value::DICT);
+    for (const float width : {960.0f, 1024.0f, 1365.0f}) {
+        run.app.size = {width, 768.0f};
+        for (const std::string& uid : lessons.keys()) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(width)) + " wide, level " + uid);
+            enter(uid);
+            step(2.5f);
+            ASSERT_EQ(game->getCurrentState(), "tutorial");
+            const auto lesson = tutorialNode();
+            ASSERT_TRUE(lesson);
+            const auto panel = lesson->findChildrenOfType(typeid(vorn::Image9), false);
+            ASSERT_EQ(panel.size(), 1u);
+            const vorn::Rect shown(panel.front()->localToWorld({0.0f, 0.0f}), panel.front()->getSize());
+            for (const auto& tile : game->board->tiles) {
+                const glm::vec2 from = tile->localToWorld({0.0f, 0.0f});
+                const vorn::Rect covered(from, tile->localToWorld(tile->getSize()) - from);
+                EXPECT_FALSE(covered.intersects(shown)) << "a tile at " << from.x << ", " << from.y;
+            }
+            if (HasFailure()) return;
+        }
+        enter("2");
+        step(2.5f);
+        EXPECT_EQ(game->board->getPosition(), game->halfSize());
+    }
+}
+
+// Whatever the number of its lines, a lesson's text stands in the middle
+// of the panel's parchment (22 below the panel's top, 84 high), clear of
+// its frame.
+TEST_F(Tutorials, ALessonsTextStandsInTheMiddleOfItsParchment) {
+    const vorn::Value& lessons = vorn::Config::instance()->get("tutorials");
+    for (const std::string& uid : lessons.keys()) {
+        SCOPED_TRACE("level " + uid);
+        enter(uid);
+        step(2.5f);
+        const auto lesson = tutorialNode();
+        ASSERT_TRUE(lesson);
+        const auto panel = lesson->findChildrenOfType(typeid(vorn::Image9), false);
+        ASSERT_EQ(panel.size(), 1u);
+        const float parchmentTop = panel.front()->localToWorld({0.0f, 0.0f}).y + 22.0f;
+        std::shared_ptr<vorn::Text> text;
+        for (const auto& node : lesson->findChildrenOfType(typeid(vorn::Text), true)) {
+            auto candidate = std::dynamic_pointer_cast<vorn::Text>(node);
+            if (candidate->isWrapped() && candidate->getSize().x == 290.0f) text = candidate;
+        }
+        ASSERT_TRUE(text);
+        ASSERT_GE(text->getLines().size(), 2u);
+        const float top = text->localToWorld({0.0f, 0.0f}).y;
+        const float bottom = text->localToWorld(text->getSize()).y;
+        EXPECT_GE(top, parchmentTop + 2.0f);
+        EXPECT_LE(bottom, parchmentTop + 84.0f - 2.0f);
+        EXPECT_NEAR((top + bottom) / 2.0f, parchmentTop + 42.0f, 0.5f);
+    }
 }
 
 } // namespace

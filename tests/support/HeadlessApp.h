@@ -2,8 +2,8 @@
 
 // A headless application: no window, frames stepped with a fixed dt, and
 // everything drawn going to a recording render device. The design area is
-// 1024 x 768 on a desktop of the same size, so window points are design
-// points.
+// 1024 x 768 (a test may give it another screen's shape) on a desktop of
+// the same size, so window points are design points.
 
 #include "app/Application.h"
 #include "core/Platform.h"
@@ -18,9 +18,12 @@ namespace vorn::test {
 
 class HeadlessApp : public Application {
 public:
-    glm::vec2 designSize() override { return {1024.0f, 768.0f}; }
+    glm::vec2 designSize() override { return size; }
     std::string dataFolderName() override { return "VornTest"; }
     void setup() override {}
+
+    // Screens made from now on take this size.
+    glm::vec2 size{1024.0f, 768.0f};
 };
 
 class HeadlessRun {
