@@ -2,6 +2,12 @@
 // without units they open their shop, where packs are bought with gold.
 #include "GameFixture.h"
 
+#include "render/Texture.h"
+#include "render/VertexData.h"
+#include "scene/Image.h"
+
+#include <tuple>
+
 #include "services/AchievementManager.h"
 #include "core/VM.h"
 #include "scene/Effect.h"
@@ -229,6 +235,31 @@ TEST_F(Powerups, PackPricesAndCountsArePublishedOnEntry) {
                                                        {"undo_large_price", 100},  {"undo_large_count", 10},
                                                        {"reshuffle_small_price", 80}, {"reshuffle_large_count", 6}};
     for (const auto& [name, value] : cases) EXPECT_EQ(source(name).asLongLong(), value) << name;
+}
+
+// A shop's two packs hold 3 and 10 (or 6) units: their pictures differ.
+TEST_F(Powerups, EachShopShowsItsTwoPacksInPicturesOfTheirOwn) {
+    openPlain();
+    for (const std::string kind : {"hint", "undo", "reshuffle"}) {
+        // What is drawn: the texture and the corners of the part of it shown.
+        using Shown = std::tuple<const vorn::Texture*, float, float, float, float>;
+        const auto picture = [&](const std::string& pack) {
+            Shown shown{};
+            const auto box = game->findNode(kind + "_" + pack);
+            const auto images = box ? box->findChildrenOfType(typeid(vorn::Image), false) : vorn::Node::Children();
+            if (images.empty()) return shown;
+            const vorn::ImageData& frame = dynamic_cast<vorn::Image&>(*images.front()).getData();
+            if (!frame.getVertexData() || frame.getVertexData()->vertices.empty()) return shown;
+            const auto& corners = frame.getVertexData()->vertices;
+            return Shown{frame.getTexture().get(), corners.front().u, corners.front().v, corners.back().u,
+                         corners.back().v};
+        };
+        const auto small = picture("small");
+        const auto large = picture("large");
+        ASSERT_NE(std::get<0>(small), nullptr) << kind;
+        ASSERT_NE(std::get<0>(large), nullptr) << kind;
+        EXPECT_NE(small, large) << kind;
+    }
 }
 
 // No units, no board: a power-up never touches the board then.

@@ -699,14 +699,21 @@ def price_plate(w=140, h=48):
     return finish(draw, w, h, (0, 2, 2, 0.35))
 
 
-def pack_picture(kind, w=150, h=120):
-    """shop picture of a pack of power-ups: a fan of three medallions"""
+def pack_picture(kind, large=False, w=150, h=120):
+    """shop picture of a pack of power-ups: a fan of three medallions, or for
+    the large pack a heap of six smaller ones, so that the two packs of a
+    shop never look alike"""
     a = np.zeros((h * HI, w * HI, 4), np.float32)
     med = finish(lambda c: powerup_shape(c, 'default', kind), POWER, POWER, (0, 2, 2, 0.35))
     from PIL import Image
     from .common import np_to_pil, pil_to_np
-    small = pil_to_np(np_to_pil(med).resize((72 * HI, 72 * HI), Image.LANCZOS))
-    for x, y in ((8, 30), (70, 30), (39, 6)):
+    size = 50 if large else 72
+    small = pil_to_np(np_to_pil(med).resize((size * HI, size * HI), Image.LANCZOS))
+    # back to front: the bottom row first, the heap's top last; both end
+    # where the count below them begins
+    places = ([(12, 52), (49, 52), (86, 52), (30, 28), (68, 28), (49, 4)] if large
+              else [(8, 30), (70, 30), (39, 6)])
+    for x, y in places:
         a = over(a, _place(small, a.shape, x, y))
     return a
 
@@ -909,7 +916,8 @@ def make():
             suffix = '' if look == 'default' else '_' + look
             put(finish(lambda c, lk=look, g=kind: powerup_shape(c, lk, g), POWER, POWER, (0, 2, 2.2, 0.35)),
                 f'powerup_{pname}{suffix}', f'power-up button, {look} look')
-        put(pack_picture(kind), f'pack_{pname}', 'shop picture of a power-up pack')
+        put(pack_picture(kind), f'pack_{pname}', 'shop picture of a small power-up pack')
+        put(pack_picture(kind, large=True), f'pack_{pname}_large', 'shop picture of a large power-up pack')
     put(badge(), 'badge', 'count badge (red)')
     put(badge('#3C8FDB'), 'badge_blue', 'count badge (blue)')
     put(badge_plus(), 'badge_plus', 'buy-more badge')
