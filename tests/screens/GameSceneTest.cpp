@@ -13,6 +13,7 @@
 #include "core/VM.h"
 #include "scene/ActionManager.h"
 #include "scene/Effect.h"
+#include "widgets/ParticleSystem.h"
 #include "screens/MapScene.h"
 #include "support/LogCapture.h"
 
@@ -183,6 +184,33 @@ TEST_F(GameScreen, ALevelPlayedToTheWinShowsThePopupAndKeepsTheResults) {
     EXPECT_EQ(profile.get("levelResults").get("1").asLongLong(), score);
     EXPECT_EQ(profile.get("resourceAmounts").get("gold").asLongLong(), goldBefore + paid);
     EXPECT_EQ(profile.get("resourceAmounts").get("tilesRemoved").asLongLong(), 22);
+}
+
+// The win effect's confetti is born at one point. At full size its pieces
+// showed there for a moment as one dark-edged block in the middle star; in
+// the frame they are born in, they now draw nothing larger than a speck.
+TEST_F(GameScreen, TheWinsConfettiShowsNoBlockWhereItIsBorn) {
+    open("2");
+    game->win();
+    const auto holder = game->findNode("winEffectHolder");
+    ASSERT_TRUE(holder);
+    for (int frame = 0; frame < 120 && holder->children().empty(); ++frame) step(1.0f / 60.0f);
+    ASSERT_FALSE(holder->children().empty());
+    int confetti = 0;
+    for (const auto& node : holder->findChildrenOfType(typeid(vorn::ParticleSystem), true)) {
+        const auto& system = dynamic_cast<vorn::ParticleSystem&>(*node);
+        if (system.getSize() != glm::vec2(18.0f, 11.0f)) continue;
+        ++confetti;
+        ASSERT_FALSE(system.getParticles().empty());
+        for (const auto& piece : system.getParticles()) {
+            ASSERT_GE(piece.quad.vertices.size(), 4u);
+            const auto [low, high] = std::minmax_element(
+                piece.quad.vertices.begin(), piece.quad.vertices.begin() + 4,
+                [](const auto& a, const auto& b) { return a.x < b.x; });
+            EXPECT_LT(high->x - low->x, 1.0f);
+        }
+    }
+    EXPECT_EQ(confetti, 4);
 }
 
 TEST_F(GameScreen, AWinInAModeThatPlaysOnIsPaidOnceAndStopsTheBoard) {
