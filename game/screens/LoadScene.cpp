@@ -22,7 +22,6 @@
 #include <readerwriterqueue/readerwriterqueue.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -133,11 +132,14 @@ void LoadScene::onExitStage() { vorn::Scheduler::instance()->remove(this); }
 void LoadScene::stopPreloading() {
     Workers& w = workers();
     w.stop = true;
+    // No time limit: a worker only reads regular files, so the resource at
+    // hand always ends, and a program that ended beside it would have it
+    // read on into what the exit frees.
     std::unique_lock lock(w.mutex);
-    if (!w.finished.wait_for(lock, std::chrono::seconds(5), [&w] { return w.running == 0; })) {
-        vorn::log("LoadScene: a preload worker is still busy; the program ends without waiting longer");
-    }
+    w.finished.wait(lock, [&w] { return w.running == 0; });
 }
+
+bool LoadScene::stopRequested() { return workers().stop; }
 
 bool LoadScene::preloading() {
     Workers& w = workers();

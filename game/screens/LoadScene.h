@@ -41,12 +41,14 @@ public:
     std::uint32_t loaded() const { return loaded_; }
 
     // Asks the preload workers to stop after the resource at hand and waits
-    // for them (five seconds at most), so that none runs on while the
-    // program ends. Until the next loading screen starts, a worker loads
-    // nothing more.
+    // for them, so that none runs on while the program ends. Until the next
+    // loading screen starts, a worker loads nothing more.
     static void stopPreloading();
     // Whether a preload thread still runs.
     static bool preloading();
+    // Whether the workers have been asked to stop since the last loading
+    // screen started.
+    static bool stopRequested();
 
     // How the worker is started; by default a detached thread. Tests may run
     // the job at a moment of their choosing instead.

@@ -6,6 +6,7 @@
 #include "core/VM.h"
 #include "screens/LevelList.h"
 #include "screens/LoadScene.h"
+#include "screens/MahjongApp.h"
 #include "screens/MapScene.h"
 #include "screens/SplashScene.h"
 #include "scene/Image.h"
@@ -17,9 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -240,13 +244,15 @@ TEST_F(LoadSceneTest, AScreenThatLeftTheStageIsNoLongerUpdated) {
     EXPECT_FALSE(std::dynamic_pointer_cast<MapScene>(run.app.runningScene()));
 }
 
-// The program ends: a worker asked to stop loads nothing more, and the end
-// waits for a running one, so that it never runs on into the exit.
-TEST_F(LoadSceneTest, AStoppedWorkerLoadsNothingMore) {
+// The game ends while it preloads: the worker is asked to stop, loads
+// nothing more, and a later loading screen loads again.
+TEST_F(LoadSceneTest, TheEndOfTheGameStopsTheWorker) {
     ASSERT_TRUE(addPlayer("Ann"));
     preloadList(fourNames);
     auto screen = startLoading();
-    LoadScene::stopPreloading();
+    MahjongApp game;
+    game.shutdown();
+    EXPECT_TRUE(LoadScene::stopRequested());
     runJobs();
     run.step(1.0f / 60.0f, 2);
     EXPECT_EQ(screen->loaded(), 0u);
@@ -257,17 +263,67 @@ TEST_F(LoadSceneTest, AStoppedWorkerLoadsNothingMore) {
     EXPECT_EQ(next->loaded(), next->total());
 }
 
-class LoadSceneThreaded : public LoadSceneTest {
-protected:
-    LoadSceneThreaded() { LoadScene::setWorkerStarterForTesting(nullptr); }
+// Files of this kind hold the worker that loads them until the end of the
+// game has asked it to stop, so that the game ends with the worker in the
+// middle of a resource.
+struct HeldLoads {
+    std::mutex mutex;
+    std::condition_variable started;
+    int count = 0;
+
+    bool waitForFirst() {
+        std::unique_lock lock(mutex);
+        return started.wait_for(lock, std::chrono::minutes(5), [this] { return count > 0; });
+    }
+    int begun() {
+        std::lock_guard lock(mutex);
+        return count;
+    }
 };
 
-TEST_F(LoadSceneThreaded, TheEndOfTheRunWaitsForTheWorker) {
+HeldLoads& heldLoads() {
+    static HeldLoads loads;
+    return loads;
+}
+
+std::shared_ptr<vorn::Resource> loadHeld(const std::string&) {
+    HeldLoads& loads = heldLoads();
+    {
+        std::lock_guard lock(loads.mutex);
+        ++loads.count;
+    }
+    loads.started.notify_all();
+    // The limit only keeps a broken stop from hanging the suite.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!LoadScene::stopRequested() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    return nullptr;
+}
+
+[[maybe_unused]] const bool heldKindRegistered = vorn::ResourceManager::registerKind("held", &loadHeld);
+
+class LoadSceneThreaded : public LoadSceneTest {
+protected:
+    LoadSceneThreaded() {
+        LoadScene::setWorkerStarterForTesting(nullptr);
+        std::lock_guard lock(heldLoads().mutex);
+        heldLoads().count = 0;
+    }
+    // A worker the test left running must not load on into the next test.
+    ~LoadSceneThreaded() override { LoadScene::stopPreloading(); }
+};
+
+// The end of the game comes while the worker loads: it finishes the
+// resource at hand, starts no other, and the game waits for it, so that it
+// never runs on into what the process's exit frees.
+TEST_F(LoadSceneThreaded, TheEndOfTheGameWaitsForTheWorkerToLeaveTheResourceAtHand) {
     ASSERT_TRUE(addPlayer("Ann"));
-    preloadList(fourNames);
+    preloadList({"data/first.held", "data/second.held", "data/third.held"});
     startLoading();
-    LoadScene::stopPreloading();
-    EXPECT_FALSE(LoadScene::preloading());
+    ASSERT_TRUE(heldLoads().waitForFirst()) << "the worker never began";
+    MahjongApp game;
+    game.shutdown();
+    EXPECT_FALSE(LoadScene::preloading()) << "the game ended beside a running worker";
+    EXPECT_EQ(heldLoads().begun(), 1);
 }
 
 TEST_F(LoadSceneTest, TheSplashBindsItsCommandOnce) {
