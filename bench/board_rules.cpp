@@ -3,16 +3,19 @@
 // zig-zag, where counting every path by plain recursion explodes, and the
 // move search on a full board.
 
+#include "BenchMain.h"
 #include "core/ResourceManager.h"
 #include "mahjong/Board.h"
 #include "mahjong/Deal.h"
 #include "mahjong/Deck.h"
 #include "mahjong/Level.h"
 #include "mahjong/Tile.h"
+#include "scene/ActionManager.h"
 #include "tests/mahjong/Layouts.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -37,6 +40,10 @@ void BM_DealTurtle(benchmark::State& state) {
         settings.plainPlaceCount = 144;
         DealResult result = dealTiles(positions, cards, settings, random);
         benchmark::DoNotOptimize(result);
+        if (result.steps.size() != positions.size()) {
+            vorn::bench::fail(state, "the deal left places empty");
+            break;
+        }
     }
 }
 BENCHMARK(BM_DealTurtle)->Unit(benchmark::kMicrosecond);
@@ -65,6 +72,10 @@ void BM_PriorityMemoised(benchmark::State& state) {
         float sum = 0;
         for (const auto& p : places) sum += p->priority();
         benchmark::DoNotOptimize(sum);
+        if (!(sum > 0.0f)) {
+            vorn::bench::fail(state, "no place has a priority");
+            break;
+        }
     }
 }
 BENCHMARK(BM_PriorityMemoised)->Arg(10)->Arg(16)->Unit(benchmark::kMicrosecond);
@@ -79,6 +90,10 @@ void BM_PriorityPlainRecursion(benchmark::State& state) {
             sum += plainCount(*p, &DealPlace::above) + ((r > 0 && l > 0) ? std::min(r, l) + 1 : 0);
         }
         benchmark::DoNotOptimize(sum);
+        if (!(sum > 0.0f)) {
+            vorn::bench::fail(state, "no place has a priority");
+            break;
+        }
     }
 }
 BENCHMARK(BM_PriorityPlainRecursion)->Arg(10)->Arg(16)->Unit(benchmark::kMicrosecond);
@@ -96,11 +111,26 @@ void BM_FindMovesFullBoard(benchmark::State& state) {
     std::vector<std::shared_ptr<Board::Place>> places;
     for (const LevelPlace& p : level->places) places.push_back(std::make_shared<Board::Place>(p.position));
     board->arrangeDeck(places, deck, true);
+    // The deal sends every tile on its way, and the search leaves out tiles
+    // in flight: they land first, in stepped time.
+    const auto inFlight = [&board] {
+        return std::any_of(board->tiles.begin(), board->tiles.end(),
+                           [&board](const auto& tile) { return board->isInFlight(tile); });
+    };
+    for (int frame = 0; frame < 60 * 60 && inFlight(); ++frame) vorn::ActionManager::instance()->update(1.0f / 60.0f);
+    if (board->tiles.size() != level->places.size() || inFlight()) {
+        vorn::bench::fail(state, "the deal did not land every tile");
+        return;
+    }
     std::size_t moves = 0;
     for (auto _ : state) {
         auto found = board->findMoves();
         moves = found.size();
         benchmark::DoNotOptimize(found);
+        if (moves == 0) {
+            vorn::bench::fail(state, "the full board has no move");
+            break;
+        }
     }
     state.counters["moves"] = static_cast<double>(moves);
 }
@@ -108,4 +138,4 @@ BENCHMARK(BM_FindMovesFullBoard)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VORN_BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 // counts. Reports the draw calls (batches handed to the device) per frame,
 // the textures they bind and, per reason, the flushes that ended a batch.
 
+#include "BenchMain.h"
 #include "app/Application.h"
 #include "core/Config.h"
 #include "core/Platform.h"
@@ -20,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -65,7 +67,7 @@ void gameScreenFrame(benchmark::State& state, int pairs) {
     // The player's profile goes to a folder of the run's own.
     char folder[] = "/tmp/vorn-bench-XXXXXX";
     if (!mkdtemp(folder)) {
-        state.SkipWithError("no temporary folder");
+        vorn::bench::fail(state, "no temporary folder");
         return;
     }
     setenv("XDG_DATA_HOME", folder, 1);
@@ -79,21 +81,41 @@ void gameScreenFrame(benchmark::State& state, int pairs) {
     run.app.runScene(game, "appear");
     run.step(1.0f / 60.0f, 360);
     if (!game->board || game->board->tiles.size() != 144) {
-        state.SkipWithError("the level did not deal 144 tiles");
+        vorn::bench::fail(state, "the level did not deal 144 tiles");
+        return;
+    }
+    const auto& board = game->board;
+    const auto inFlight = [&board] {
+        return std::any_of(board->tiles.begin(), board->tiles.end(),
+                           [&board](const auto& tile) { return board->isInFlight(tile); });
+    };
+    if (inFlight()) {
+        vorn::bench::fail(state, "tiles of the deal are still in flight");
         return;
     }
     for (int i = 0; i < pairs; ++i) {
-        const auto moves = game->board->findMoves();
-        if (moves.empty()) break;
-        game->board->selected = moves.front().first;
-        game->board->matchPair(moves.front().second);
+        const auto moves = board->findMoves();
+        if (moves.empty()) {
+            vorn::bench::fail(state, "the board has no pair to take");
+            return;
+        }
+        board->selected = moves.front().first;
+        board->matchPair(moves.front().second);
     }
     run.step(1.0f / 60.0f, 240);
+    if (board->tiles.size() != 144u - 2u * static_cast<unsigned>(pairs) || inFlight()) {
+        vorn::bench::fail(state, "the pairs taken have not left the board");
+        return;
+    }
     run.render.resetFlushCounts();
     for (auto _ : state) {
         run.render.batches.clear();
         run.step(1.0f / 60.0f);
         benchmark::DoNotOptimize(run.render.batches.data());
+        if (run.render.batches.empty()) {
+            vorn::bench::fail(state, "the frame drew nothing");
+            break;
+        }
     }
     std::set<const vorn::Texture*> textures;
     for (const auto& batch : run.render.batches) textures.insert(batch.texture.get());
@@ -116,4 +138,4 @@ BENCHMARK(BM_GameScreenFrameWithTheLastPair)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VORN_BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 // that only counts. New particles replace the dying ones in every frame, so
 // emission and removal are part of the figure.
 
+#include "BenchMain.h"
 #include "core/Scheduler.h"
 #include "render/ImageData.h"
 #include "render/Render.h"
@@ -49,6 +50,7 @@ void BM_TwoThousandParticlesPerFrame(benchmark::State& state) {
     // Two seconds to reach the steady state.
     for (int i = 0; i < 120; ++i) scheduler->update(dt);
     root->visit();
+    if (system->getParticles().empty()) vorn::bench::fail(state, "the emitter made no particle");
 
     for (auto _ : state) {
         render.batches.clear();
@@ -57,6 +59,10 @@ void BM_TwoThousandParticlesPerFrame(benchmark::State& state) {
         root->visit();
         render.flush();
         benchmark::DoNotOptimize(render.batches.data());
+        if (render.batches.empty()) {
+            vorn::bench::fail(state, "the particles drew nothing");
+            break;
+        }
     }
     state.counters["live"] = static_cast<double>(system->getParticles().size());
     state.counters["batches"] = static_cast<double>(render.batches.size());
@@ -67,4 +73,4 @@ BENCHMARK(BM_TwoThousandParticlesPerFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VORN_BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // The batching renderer's CPU path: textured quads through a rotating
 // matrix into the batch, flushed to a recording back end that only counts.
 
+#include "BenchMain.h"
 #include "render/VertexData.h"
 #include "tests/support/RecordingRender.h"
 
@@ -29,6 +30,14 @@ vorn::VertexData quad() {
     return data;
 }
 
+// Every quad drawn reached the device: a batch that dropped them would time
+// nothing.
+void checkAllDrawn(benchmark::State& state, const vorn::test::RecordingRender& render, std::int64_t quads) {
+    std::int64_t vertices = 0;
+    for (const auto& batch : render.batches) vertices += static_cast<std::int64_t>(batch.vertexCount);
+    if (quads == 0 || vertices != 4 * quads) vorn::bench::fail(state, "the quads drawn did not reach the device");
+}
+
 // One sprite-like draw per quad: push, move, rotate, tint, draw, pop.
 void BM_TexturedQuadsRotating(benchmark::State& state) {
     vorn::test::RecordingRender render;
@@ -51,6 +60,7 @@ void BM_TexturedQuadsRotating(benchmark::State& state) {
         ++quads;
     }
     render.flush();
+    checkAllDrawn(state, render, quads);
     state.SetItemsProcessed(quads);
     state.counters["draws_per_1k_quads"] =
         benchmark::Counter(1000.0 * static_cast<double>(render.batches.size()) / static_cast<double>(quads));
@@ -71,6 +81,7 @@ void BM_QuadsIntoBatch(benchmark::State& state) {
         ++quads;
     }
     render.flush();
+    checkAllDrawn(state, render, quads);
     state.SetItemsProcessed(quads);
     state.counters["draws_per_1k_quads"] =
         benchmark::Counter(1000.0 * static_cast<double>(render.batches.size()) / static_cast<double>(quads));
@@ -79,4 +90,4 @@ BENCHMARK(BM_QuadsIntoBatch);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VORN_BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 // counts, and 1,000 running actions stepped through a 1/60 s frame (two
 // 1/120 s passes).
 
+#include "BenchMain.h"
 #include "render/Render.h"
 #include "scene/ActionManager.h"
 #include "scene/CompositeActions.h"
@@ -47,6 +48,10 @@ void BM_VisitFiveHundredNodes(benchmark::State& state) {
     vorn::Render::setInstance(&render);
     const std::shared_ptr<Node> root = makeTree();
     root->visit(); // set-up and first matrices
+    render.flush();
+    std::size_t vertices = 0;
+    for (const auto& batch : render.batches) vertices += batch.vertexCount;
+    if (vertices != 500u * 4u) vorn::bench::fail(state, "the tree did not draw its 500 quads");
     for (auto _ : state) {
         render.batches.clear();
         render.setMatrix(glm::mat4(1.0f));
@@ -79,8 +84,13 @@ void BM_StepThousandActions(benchmark::State& state) {
         node->runAction(new vorn::RepeatAction(inner));
         nodes.push_back(node);
     }
+    const glm::vec2 start = nodes.front()->getPosition();
+    if (manager->size() != nodes.size()) vorn::bench::fail(state, "not every action runs");
     for (auto _ : state) {
         manager->update(1.0f / 60.0f);
+    }
+    if (manager->size() != nodes.size() || nodes.front()->getPosition() == start) {
+        vorn::bench::fail(state, "the actions did not move their nodes");
     }
     state.counters["actions"] = static_cast<double>(manager->size());
     for (const auto& node : nodes) manager->removeTarget(node.get());
@@ -89,4 +99,4 @@ BENCHMARK(BM_StepThousandActions)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VORN_BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 // is first uploaded whole and then updated piece by piece. The counters
 // give the process's resident set before the texts exist and after.
 
+#include "BenchMain.h"
 #include "core/Data.h"
 #include "core/Platform.h"
 #include "core/ResourceManager.h"
@@ -17,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,7 +61,7 @@ void BM_TextHeavyScreenResidentMemory(benchmark::State& state) {
     Platform::instance()->setDesktopSizeForTesting({1920, 1080});
     setenv("VORN_HEADLESS", "1", 1);
     if (!std::getenv("DISPLAY")) {
-        state.SkipWithError("no display to draw on");
+        vorn::bench::fail(state, "no display to draw on");
         return;
     }
     vornD3D9SetSwapInterval(0);
@@ -74,7 +76,7 @@ void BM_TextHeavyScreenResidentMemory(benchmark::State& state) {
     render->setWindow(window);
     Render::setInstance(render.get());
     if (!window || !render->setup()) {
-        state.SkipWithError("no renderer");
+        vorn::bench::fail(state, "no renderer");
         return;
     }
     render->resize(glm::vec2(1920, 1080));
@@ -100,7 +102,7 @@ void BM_TextHeavyScreenResidentMemory(benchmark::State& state) {
     xml += "</container>";
     const std::string path = (std::filesystem::temp_directory_path() / ("vorn-text-memory-" + std::to_string(getpid()) + ".xml")).string();
     if (!Data(xml.data(), static_cast<std::uint32_t>(xml.size())).writeFile(path)) {
-        state.SkipWithError("can't write the screen's file");
+        vorn::bench::fail(state, "can't write the screen's file");
         return;
     }
 
@@ -110,6 +112,10 @@ void BM_TextHeavyScreenResidentMemory(benchmark::State& state) {
     auto root = std::make_shared<Node>(path);
     std::filesystem::remove(path);
     root->enterStage();
+    const auto made = std::count_if(root->children().begin(), root->children().end(),
+                                     [](const auto& child) { return std::dynamic_pointer_cast<Text>(child) != nullptr; });
+    if (made != 30) vorn::bench::fail(state, "the screen's texts were not made");
+    const auto uploadsBefore = GlyphAtlas::instance()->stats().regionUploads;
     for (auto _ : state) {
         for (int i = 0; i < 10; ++i) frame(*root);
         int n = 0;
@@ -121,6 +127,7 @@ void BM_TextHeavyScreenResidentMemory(benchmark::State& state) {
     }
     const double after = residentMegabytes();
     const auto stats = GlyphAtlas::instance()->stats();
+    if (stats.regionUploads == uploadsBefore) vorn::bench::fail(state, "the other alphabets added no glyph");
     state.counters["resident_before_MB"] = before;
     state.counters["resident_after_MB"] = after;
     state.counters["growth_MB"] = after - before;
@@ -138,4 +145,4 @@ BENCHMARK(BM_TextHeavyScreenResidentMemory)->Iterations(1)->Unit(benchmark::kMil
 
 } // namespace
 
-BENCHMARK_MAIN();
+VORN_BENCHMARK_MAIN();

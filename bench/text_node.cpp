@@ -5,6 +5,7 @@
 // shows the layout work done per frame (none), and the last benchmark
 // draws the same quads straight from their cache for comparison.
 
+#include "BenchMain.h"
 #include "core/Platform.h"
 #include "core/ResourceManager.h"
 #include "render/DrawData.h"
@@ -95,6 +96,10 @@ void BM_TextDrawUnchanged(benchmark::State& state) {
     for (auto _ : state) {
         quads = stage.frame();
         benchmark::DoNotOptimize(quads);
+        if (quads == 0) {
+            vorn::bench::fail(state, "the text drew nothing");
+            break;
+        }
     }
     state.counters["quads"] = static_cast<double>(quads);
     state.counters["lines"] = static_cast<double>(stage.text->getLines().size());
@@ -112,8 +117,14 @@ void BM_TextChangedEveryFrame(benchmark::State& state) {
     for (auto _ : state) {
         stage.text->setText(flip ? paragraph : paragraph + "!");
         flip = !flip;
-        benchmark::DoNotOptimize(stage.frame());
+        const std::size_t quads = stage.frame();
+        benchmark::DoNotOptimize(quads);
+        if (quads == 0) {
+            vorn::bench::fail(state, "the text drew nothing");
+            break;
+        }
     }
+    if (stage.font->calls == callsBefore) vorn::bench::fail(state, "the changed text was never laid out again");
     state.counters["font_calls"] = benchmark::Counter(static_cast<double>(stage.font->calls - callsBefore),
                                                       benchmark::Counter::kAvgIterations);
 }
@@ -126,6 +137,10 @@ void BM_CachedQuadsAlone(benchmark::State& state) {
     Stage stage;
     stage.frame();
     const std::shared_ptr<DrawData> quads = stage.text->getDrawData();
+    if (!quads || quads->batches.empty()) {
+        vorn::bench::fail(state, "the text has no quads cached");
+        return;
+    }
     Render& render = stage.render;
     const float w = 1.5f;
     const float offsets[8][2] = {{w, 0}, {0, w}, {-w, 0}, {0, -w}, {w, w}, {-w, w}, {-w, -w}, {w, -w}};
@@ -144,10 +159,14 @@ void BM_CachedQuadsAlone(benchmark::State& state) {
         quads->draw();
         render.flush();
         benchmark::DoNotOptimize(stage.render.batches.data());
+        if (stage.render.batches.empty()) {
+            vorn::bench::fail(state, "the quads drew nothing");
+            break;
+        }
     }
 }
 BENCHMARK(BM_CachedQuadsAlone)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VORN_BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 // atlas updates cost a copy of the page instead (see the "page_uploads"
 // counter).
 
+#include "BenchMain.h"
 #include "core/Data.h"
 #include "core/Platform.h"
 #include "core/ResourceManager.h"
@@ -82,6 +83,12 @@ Renderer& renderer() {
     return instance;
 }
 
+std::size_t vertexCount(const DrawData& data) {
+    std::size_t count = 0;
+    for (const auto& batch : data.batches) count += batch.vertexData.vertices.size();
+    return count;
+}
+
 void BM_LayOutAndDrawParagraph(benchmark::State& state) {
     Render* render = renderer().render;
     TTFFont font(gameFont, 20.0f, 1.0f);
@@ -93,6 +100,10 @@ void BM_LayOutAndDrawParagraph(benchmark::State& state) {
         data->draw();
         render->flush();
         benchmark::DoNotOptimize(data.get());
+        if (vertexCount(*data) == 0) {
+            vorn::bench::fail(state, "the paragraph has no quads");
+            break;
+        }
     }
     render->endFrame();
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paragraph.size()));
@@ -105,7 +116,10 @@ BENCHMARK(BM_LayOutAndDrawParagraph)->Unit(benchmark::kMicrosecond);
 void BM_LayOutParagraph(benchmark::State& state) {
     renderer();
     TTFFont font(gameFont, 20.0f, 1.0f);
-    font.buildDrawData({0, 0, 0}, paragraph, 0.0f);
+    if (vertexCount(*font.buildDrawData({0, 0, 0}, paragraph, 0.0f)) == 0) {
+        vorn::bench::fail(state, "the paragraph has no quads");
+        return;
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(font.buildDrawData({10, 30, 0}, paragraph, 0.0f));
     }
@@ -129,12 +143,17 @@ void BM_Add100Glyphs(benchmark::State& state) {
             fresh += c;
         }
     }
+    if (fresh.size() < 100 * static_cast<std::size_t>(state.max_iterations)) {
+        vorn::bench::fail(state, "the font lacks the characters to add");
+        return;
+    }
     const auto before = GlyphAtlas::instance()->stats();
     std::size_t next = 0;
     for (auto _ : state) {
         font.addGlyphs(fresh.substr(next, 100));
         next += 100;
     }
+    if (!font.findGlyph(fresh[next - 1])) vorn::bench::fail(state, "the glyphs were not added");
     const auto after = GlyphAtlas::instance()->stats();
     state.SetItemsProcessed(state.iterations() * 100);
     state.counters["bytes_uploaded_per_pass"] = benchmark::Counter(
@@ -158,11 +177,20 @@ void BM_Pack100Glyphs(benchmark::State& state) {
             fresh += c;
         }
     }
+    if (fresh.size() < 100 * static_cast<std::size_t>(state.max_iterations)) {
+        vorn::bench::fail(state, "the font lacks the characters to pack");
+        return;
+    }
     GlyphAtlas atlas(2048);
     std::size_t next = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(atlas.packGlyphs(bytes, 20.0f, 1.0f, fresh.substr(next, 100)));
+        const auto glyphs = atlas.packGlyphs(bytes, 20.0f, 1.0f, fresh.substr(next, 100));
+        benchmark::DoNotOptimize(glyphs.data());
         next += 100;
+        if (glyphs.empty()) {
+            vorn::bench::fail(state, "no glyph was packed");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * 100);
 }
@@ -170,4 +198,4 @@ BENCHMARK(BM_Pack100Glyphs)->Iterations(40)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VORN_BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // Writing the users file with ten profiles, as the game does after every
 // change of player data: the text, the write, the sync to disk and the
 // rename over the old file.
+#include "BenchMain.h"
 #include "app/Application.h"
 #include "core/Platform.h"
 #include "services/User.h"
@@ -41,12 +42,20 @@ void BM_SaveTenProfiles(benchmark::State& state) {
     BenchApp app;
     vorn::Application::setInstance(&app);
     vorn::UserManager* users = vorn::UserManager::instance();
-    for (int i = 0; users->users().size() < 10; ++i) {
+    for (int i = 0; i < 20 && users->users().size() < 10; ++i) {
         if (vorn::User* user = users->addUser("Player " + std::to_string(i))) fill(user, i);
     }
     users->save();
-    const auto size = std::filesystem::file_size(users->usersFilePath());
+    std::error_code error;
+    const auto size = std::filesystem::file_size(users->usersFilePath(), error);
+    if (users->users().size() != 10 || error || size == 0) vorn::bench::fail(state, "the profiles were not saved");
+    // Each save replaces the file: one that is there again afterwards was
+    // written by the timed saves.
+    std::filesystem::remove(users->usersFilePath(), error);
     for (auto _ : state) users->save();
+    if (std::filesystem::file_size(users->usersFilePath(), error) != size || error) {
+        vorn::bench::fail(state, "the timed saves wrote nothing");
+    }
     state.counters["bytes"] = double(size);
     vorn::Application::setInstance(nullptr);
     std::filesystem::remove_all(home);
@@ -55,4 +64,4 @@ BENCHMARK(BM_SaveTenProfiles)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VORN_BENCHMARK_MAIN();
