@@ -35,7 +35,11 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 mkdir -p "$XDG_CACHE_HOME"
 
 stage() { echo "== $* ($(date +%T))"; }
-under_x() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
+# An X server resets when its last client leaves, and drops a client that
+# connects while it does: with test processes opening and closing their
+# windows one after another, one now and then found no display. -noreset
+# keeps the server as it is between clients.
+under_x() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
 
 # Runs test programs whole, shuffled, a few side by side under one X server;
 # shows the output of those that fail. LeakSanitizer skips the programs that

@@ -250,8 +250,11 @@ public:
                 dup2(null, 1);
                 dup2(null, 2);
             }
+            // Without -noreset the server resets whenever its last client
+            // leaves (a program killed, an xdotool call ended) and drops a
+            // program that connects meanwhile.
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+                   "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
