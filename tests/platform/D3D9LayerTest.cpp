@@ -91,7 +91,11 @@ protected:
         window = CreateWindowExW(0, L"VORND3DLAYERTEST", L"layer test", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64,
                                  nullptr, nullptr, nullptr, nullptr);
         if (!window) {
-            GTEST_SKIP() << "no display to draw on";
+            // Without a display named there is nothing to draw on; with one,
+            // a window that cannot be made is a fault, not a reason to pass.
+            const char* display = std::getenv("DISPLAY");
+            if (!display || !*display) GTEST_SKIP() << "needs an X server (scripts/test.sh runs one)";
+            FAIL() << "no window on the display " << display;
         }
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);

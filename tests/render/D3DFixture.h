@@ -87,7 +87,11 @@ protected:
         window = CreateWindowExW(0, L"VORNTESTCLASS", L"render test", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr,
                                  nullptr, nullptr, nullptr);
         if (!window) {
-            GTEST_SKIP() << "no display to draw on";
+            // Without a display named there is nothing to draw on; with one,
+            // a window that cannot be made is a fault, not a reason to pass.
+            const char* display = std::getenv("DISPLAY");
+            if (!display || !*display) GTEST_SKIP() << "needs an X server (scripts/test.sh runs one)";
+            FAIL() << "no window on the display " << display;
         }
         render = std::make_unique<d3d::RenderD3D>();
         render->setWindow(window);
