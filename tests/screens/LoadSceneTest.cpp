@@ -349,8 +349,7 @@ TEST_F(LoadSceneTest, TheSplashEndsInTheLoadingScreen) {
 // A real worker thread: each frame takes what has arrived, so the share
 // published moves in whole steps of the list and ends at 1 in the frame
 // that goes on.
-TEST_F(LoadSceneTest, ThreadedWorkerHandsOverInWholeSteps) {
-    LoadScene::setWorkerStarterForTesting(nullptr);
+TEST_F(LoadSceneThreaded, TheWorkerHandsOverInWholeSteps) {
     ASSERT_TRUE(addPlayer("Ann"));
     std::vector<std::string> names;
     for (int i = 1; i <= 42; ++i) names.push_back("data/gfx/tiles/labels/" + std::to_string(i) + ".png");
@@ -359,10 +358,10 @@ TEST_F(LoadSceneTest, ThreadedWorkerHandsOverInWholeSteps) {
     std::weak_ptr<LoadScene> loading = startLoading();
     const double total = static_cast<double>(names.size());
     double last = 0.0;
-    int frames = 0;
-    while (!loading.expired() && frames < 100000) {
+    // The limit only keeps a stuck worker from hanging the suite.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!loading.expired() && std::chrono::steady_clock::now() < limit) {
         run.step(1.0f / 60.0f);
-        ++frames;
         const double share = progress();
         const double k = share * total;
         EXPECT_NEAR(k, std::round(k), 1e-9);
@@ -373,6 +372,7 @@ TEST_F(LoadSceneTest, ThreadedWorkerHandsOverInWholeSteps) {
             std::this_thread::yield();
         }
     }
+    ASSERT_TRUE(loading.expired()) << "the worker never handed everything over";
     EXPECT_EQ(last, 1.0);
     EXPECT_TRUE(std::dynamic_pointer_cast<MapScene>(run.app.runningScene()));
 }
