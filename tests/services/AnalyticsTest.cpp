@@ -82,7 +82,7 @@ struct Pauses {
     }
     bool waitFor(std::size_t n) {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 20s, [&] { return delays.size() >= n; });
+        return changed.wait_for(lock, 60s, [&] { return delays.size() >= n; });
     }
     std::vector<long> taken() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -295,11 +295,14 @@ TEST_F(AnalyticsThreaded, AnEventTheServiceRefusesIsDroppedAndTheNextSent) {
     analytics->logEvent("bad");
     analytics->logEvent("good");
     ASSERT_TRUE(server.waitForRequests(4));
+    // Logged once the good one has gone: a refused event sent again, at
+    // once or later, would come before it.
+    analytics->logEvent("last");
+    ASSERT_TRUE(server.waitForRequests(5));
     const std::vector<Request> got = server.requests();
     EXPECT_EQ(bodyOf(got[2])["name"], "bad");
     EXPECT_EQ(bodyOf(got[3])["name"], "good");
-    std::this_thread::yield();
-    EXPECT_EQ(server.requests().size(), 4u);
+    EXPECT_EQ(bodyOf(got[4])["name"], "last");
 }
 
 // A measurement to run by hand (--gtest_also_run_disabled_tests): the

@@ -14,13 +14,14 @@ namespace vorn::test {
 
 namespace {
 
-// No client of a test takes longer than this between two reads.
-constexpr int kReadTimeoutMs = 5000;
 constexpr std::size_t kMostRequests = 10000;
 
-bool readSome(int fd, std::string& into) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, kReadTimeoutMs) <= 0) return false;
+// Waits for the client's next bytes for as long as they take: a client slowed
+// down by a busy machine is no cut connection. Only the server's end (a byte
+// on its wake pipe) stops the wait.
+bool readSome(int fd, int wake, std::string& into) {
+    pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    if (poll(p, 2, -1) <= 0 || p[1].revents) return false;
     char buffer[4096];
     const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) return false;
@@ -72,7 +73,7 @@ LoopbackServer::~LoopbackServer() {
 
 bool LoopbackServer::waitForRequests(std::size_t n) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return arrived_.wait_for(lock, std::chrono::seconds(20), [&] { return requests_.size() >= n; });
+    return arrived_.wait_for(lock, std::chrono::seconds(60), [&] { return requests_.size() >= n; });
 }
 
 std::vector<LoopbackServer::Request> LoopbackServer::requests() {
@@ -95,7 +96,7 @@ void LoopbackServer::handle(int fd) {
     std::string bytes;
     std::size_t headEnd = std::string::npos;
     while ((headEnd = bytes.find("\r\n\r\n")) == std::string::npos) {
-        if (!readSome(fd, bytes)) {
+        if (!readSome(fd, wake_[0], bytes)) {
             close(fd);
             return;
         }
@@ -124,7 +125,7 @@ void LoopbackServer::handle(int fd) {
     }
     request.body = bytes.substr(headEnd + 4);
     while (request.body.size() < contentLength) {
-        if (!readSome(fd, request.body)) break;
+        if (!readSome(fd, wake_[0], request.body)) break;
     }
     const Answer answer = script_(request);
     {

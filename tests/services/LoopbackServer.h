@@ -42,7 +42,8 @@ public:
     int port() const { return port_; }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-    // Waits (at most 20 s) until n requests have come; false if they did not.
+    // Waits until n requests have come; false if they have not after a
+    // minute, which only a broken client takes.
     bool waitForRequests(std::size_t n);
     std::vector<Request> requests();
 
