@@ -447,6 +447,9 @@ TEST_F(AlbumTest, NothingShownAsPlacedIsLostToAKillAndARestartBringsEveryPartBac
         open();
         setPage(2);
         dropOnPlace("2/a3-soap-4", "2/a3-soap");
+        // A check that failed in here is reported only here: the kill that
+        // the parent waits for comes only after every check held.
+        if (::testing::Test::HasFailure()) _exit(4);
         if (!artifacts->isPlaced("2/a3-soap-4") || shownParts(*placeNode("2/a3-soap")).size() != 2) _exit(2);
         raise(SIGKILL);
         _exit(3);
