@@ -9,10 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -175,11 +174,23 @@ std::string changed(const std::function<void(OggPackets&)>& change) {
     return oggFile(p);
 }
 
-// The most memory the process has held so far, in megabytes.
+// The process's peak of resident memory, in megabytes, since the last
+// resetPeakMemory(). The reset comes first: in a program run whole, a peak
+// that another test reached earlier would hide what this one takes.
+bool resetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return static_cast<bool>(clear);
+}
+
 long peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+    }
+    return -1;
 }
 
 // How much resident memory a byte the program uses costs: ThreadSanitizer
@@ -246,6 +257,7 @@ TEST(BassDecode, DamagedHeadersAreRefusedWithoutTakingMemory) {
         {"headers only", oggPage({tiny.id}, 0x02, 0, 7, 0)},
     };
     vorn::test::TempDir dir;
+    ASSERT_TRUE(resetPeakMemory()) << "the peak of resident memory cannot be reset here";
     const long before = peakMegabytes();
     for (const Case& c : cases) {
         const std::string path = dir.file("damaged.ogg");
@@ -275,6 +287,7 @@ TEST(BassDecode, AFileThatDecodesOutOfAllProportionToItsSizeIsRefusedWhole) {
     const std::string path = dir.file("silence.ogg");
     const std::string file = oggFile(p);
     vorn::test::writeBytes(path, file);
+    ASSERT_TRUE(resetPeakMemory()) << "the peak of resident memory cannot be reset here";
     const long before = peakMegabytes();
     int error = 0;
     EXPECT_EQ(bass::decodeFile(path, 44100, &error), nullptr);
