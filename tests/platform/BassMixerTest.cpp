@@ -458,7 +458,9 @@ TEST_F(BassDevice, TheMinimumGapHoldsBackANewChannel) {
     const HSAMPLE sample = BASS_SampleLoad(FALSE, kTone.c_str(), 0, 0, 10, 0);
     BASS_SAMPLE info{};
     BASS_SampleGetInfo(sample, &info);
-    info.mingap = 60000;
+    // The longest gap there is (49 days): the second call comes within it on
+    // a machine of any speed, however long the first one took.
+    info.mingap = 0xFFFFFFFFu;
     ASSERT_TRUE(BASS_SampleSetInfo(sample, &info));
     EXPECT_NE(BASS_SampleGetChannel(sample, FALSE), 0u);
     EXPECT_EQ(BASS_SampleGetChannel(sample, FALSE), 0u);
