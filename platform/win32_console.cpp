@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,8 +26,17 @@ int wake[2] = {-1, -1};
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// What the handler has seen and the watcher not yet delivered. Only these
+// are requests: whatever else reaches the pipe (a write to a standard
+// stream whose number the pipe took) merely wakes the watcher.
+std::atomic<bool> pending[std::size(kSignals)];
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
 void onSignal(int signal) {
     const int saved = errno;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        if (kSignals[i] == signal) pending[i] = true;
+    }
     const auto byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t n = write(wake[1], &byte, 1);
     errno = saved;
@@ -52,7 +62,9 @@ void watch() {
         unsigned char signal = 0;
         const ssize_t n = read(wake[0], &signal, 1);
         if (n == 1) {
-            deliver(signal);
+            for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+                if (pending[i].exchange(false)) deliver(kSignals[i]);
+            }
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {

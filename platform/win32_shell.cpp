@@ -5,12 +5,14 @@
 #include <SDL.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +56,29 @@ bool makeFolders(const std::string& path) {
         start = slash + 1;
     }
     return true;
+}
+
+// Before anything else of the program runs, static constructors included,
+// the standard streams are made what the rest of it takes them for. A
+// program started with one closed (">&-") has its number free: the next
+// file or pipe opened would take it, and whatever is written to standard
+// output or error would go into that (a pipe that reads the log as
+// signals, a saved file with log lines in it). A closed one is put on
+// /dev/null instead, where writes vanish as on Windows without a console.
+// And as on Windows, a write to a pipe whose reader has gone fails rather
+// than ending the process; a handler, unlike ignoring the signal, is not
+// passed on to programs started from here.
+__attribute__((constructor(101))) void settleStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // It takes the lowest free number: this one, as those below are open.
+        [[maybe_unused]] const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 } // namespace

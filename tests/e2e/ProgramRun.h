@@ -308,11 +308,21 @@ public:
     // A variable of the program's environment only.
     void setEnvironment(const std::string& name, const std::string& value) { environment_[name] = value; }
 
+    // Where the program's standard output and standard error go.
+    enum class Streams {
+        Together,   // both into one file: output()
+        Apart,      // each into a file of its own: output() and errorOutput()
+        Closed,     // both closed, as ">&- 2>&-" starts it
+        ReaderGone, // standard output a pipe whose reader has gone; standard error into errorOutput()
+    };
+    void setStreams(Streams streams) { streams_ = streams; }
+
     void start() {
         // What a run before this one wrote must not be taken for this one's.
         std::filesystem::remove(userFolder() + "/log.txt");
         log_.clear();
         output_ = out_.file("stdout.txt");
+        errorOutput_ = out_.file("stderr.txt");
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
@@ -324,22 +334,32 @@ public:
             if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
             if (!dataHome_.empty()) setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
             if (!workingDirectory_.empty() && chdir(workingDirectory_.c_str()) != 0) _exit(125);
-            if (!freopen(output_.c_str(), "w", stdout)) _exit(126);
-            dup2(fileno(stdout), 2);
+            // As a shell starts a program, whatever this process does with it.
+            signal(SIGPIPE, SIG_DFL);
+            if (!redirectStreams()) _exit(126);
             execl(VORN_MAHJONG_BINARY, VORN_MAHJONG_BINARY, static_cast<char*>(nullptr));
             _exit(127);
         }
     }
 
     bool running() const { return pid_ > 0; }
+    // The program's process while it runs.
+    pid_t pid() const { return pid_; }
 
     // The exit status, or -1 when the program did not end in time.
     int waitForExit() {
+        const bool ended = eventually([&] { return hasEnded(); });
+        return ended ? status_ : -1;
+    }
+
+    // Whether the program has ended; its status is then waitForExit()'s.
+    bool hasEnded() {
+        if (pid_ <= 0) return true;
         int status = 0;
-        const bool ended = eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
-        if (!ended) return -1;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
         pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
     }
 
     // Ends the program at once, as a crash or a power cut would.
@@ -352,6 +372,8 @@ public:
     }
 
     std::string output() const { return readBytes(output_); }
+    // Standard error, for the streams that catch it apart.
+    std::string errorOutput() const { return readBytes(errorOutput_); }
 
     std::string userFolder() const {
         const std::string home = dataHome_.empty() ? std::string(std::getenv("XDG_DATA_HOME")) : dataHome_;
@@ -375,9 +397,34 @@ public:
     }
 
 private:
+    // In the started child, before the program replaces it.
+    bool redirectStreams() const {
+        switch (streams_) {
+        case Streams::Together:
+            if (!freopen(output_.c_str(), "w", stdout)) return false;
+            return dup2(fileno(stdout), 2) == 2;
+        case Streams::Apart:
+            return freopen(output_.c_str(), "w", stdout) && freopen(errorOutput_.c_str(), "w", stderr);
+        case Streams::Closed:
+            close(1);
+            close(2);
+            return true;
+        case Streams::ReaderGone: {
+            int ends[2];
+            if (pipe(ends) != 0 || !freopen(errorOutput_.c_str(), "w", stderr)) return false;
+            close(ends[0]);
+            return dup2(ends[1], 1) == 1 && close(ends[1]) == 0;
+        }
+        }
+        return false;
+    }
+
     pid_t pid_ = -1;
+    int status_ = -1;
+    Streams streams_ = Streams::Together;
     TempDir out_;
     std::string output_;
+    std::string errorOutput_;
     std::string display_;
     std::string dataHome_;
     std::string workingDirectory_;

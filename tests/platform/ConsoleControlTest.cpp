@@ -95,4 +95,27 @@ TEST(ConsoleControl, WhenNoHandlerTakesTheRequestTheSignalEndsTheProcess) {
         ::testing::KilledBySignal(SIGTERM), "");
 }
 
+// A process started with standard output and error closed finds its pipe
+// for signals on their numbers, and what is written to standard error goes
+// into it: bytes that no signal sent are not requests. Here such a byte
+// says SIGTERM, and a real SIGINT follows; the first request heard ends the
+// process with a status that names it. In a fresh process of its own.
+BOOL WINAPI endWithTheRequest(DWORD type) { _exit(10 + static_cast<int>(type)); }
+
+TEST(ConsoleControl, WhatNoSignalSentIsNoRequest) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            close(1);
+            close(2);
+            SetConsoleCtrlHandler(&endWithTheRequest, TRUE);
+            const unsigned char line = SIGTERM;
+            [[maybe_unused]] const ssize_t n = write(2, &line, 1);
+            std::raise(SIGINT);
+            for (int i = 0; i < 3000; ++i) usleep(10000);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(10 + CTRL_C_EVENT), "");
+}
+
 } // namespace

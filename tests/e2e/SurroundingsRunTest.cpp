@@ -1,0 +1,67 @@
+// The real program in surroundings a player's machine may give it: standard
+// output and error closed, standard output a pipe whose reader has gone. It
+// must go on as usual, never stop or die of it.
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace {
+
+using vorn::test::eventually;
+using vorn::test::has;
+using vorn::test::ProgramRun;
+namespace record = vorn::test::record;
+
+class SurroundingsRun : public vorn::test::ProgramRunTest {
+protected:
+    // Ann goes straight to the map, with nothing to show her first.
+    void startForTheMap() {
+        writeAnn(record::flag("welcomeTutorialShown") + record::flag("albumTutorialShown"));
+        program_.start();
+    }
+
+    // Whether the map came; false as soon as the program has ended instead.
+    bool mapShown() {
+        eventually([&] { return !tree("MapScene", "after entry").empty() || program_.hasEnded(); });
+        return !program_.hasEnded() && !tree("MapScene", "after entry").empty();
+    }
+
+    // The map answers the player, and closing the window ends the run as
+    // usual: nothing else ended it or asked it to end.
+    void expectAnOrdinaryEnd() {
+        EXPECT_EQ(closeProgram(), 0) << log();
+        EXPECT_FALSE(has(log(), "Termination requested")) << log();
+    }
+};
+
+// Started as "mahjong >&- 2>&-": what it logs to standard output and
+// error goes nowhere, and nothing it opens afterwards is taken for them.
+TEST_F(SurroundingsRun, ClosedStandardOutputAndErrorStopNothing) {
+    program_.setStreams(ProgramRun::Streams::Closed);
+    startForTheMap();
+    ASSERT_TRUE(mapShown()) << log();
+    // Their numbers were never handed to a file or pipe of the program's
+    // own, where its log lines would have gone.
+    for (const int fd : {1, 2}) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(
+            "/proc/" + std::to_string(program_.pid()) + "/fd/" + std::to_string(fd), error);
+        EXPECT_EQ(target.string(), "/dev/null") << "standard stream " << fd;
+    }
+    expectAnOrdinaryEnd();
+}
+
+// Standard output a pipe whose reader has gone, as "mahjong | head -1"
+// leaves it: each log line fails to reach it, and the log file goes on.
+TEST_F(SurroundingsRun, AStandardOutputWhoseReaderLeftStopsNothing) {
+    program_.setStreams(ProgramRun::Streams::ReaderGone);
+    startForTheMap();
+    ASSERT_TRUE(mapShown()) << "ended with status " << program_.waitForExit() << "\n" << program_.errorOutput();
+    expectAnOrdinaryEnd();
+}
+
+} // namespace
