@@ -3,6 +3,7 @@
 #include "platform/bass.h"
 
 #include "platform/ogg_check.h"
+#include "platform/regular_file.h"
 
 #include <SDL.h>
 
@@ -91,7 +92,9 @@ public:
 
 private:
     int readFile(const std::string& path) {
-        FILE* f = std::fopen(path.c_str(), "rb");
+        // A named pipe in a sound's place would hold the loading thread
+        // until something wrote to it.
+        FILE* f = vornOpenRegularFileStream(path.c_str());
         if (!f) return BASS_ERROR_FILEOPEN;
         char buffer[65536];
         bool failed = false;

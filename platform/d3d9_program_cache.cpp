@@ -1,5 +1,7 @@
 #include "platform/d3d9_program_cache.h"
 
+#include "platform/regular_file.h"
+
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
@@ -186,7 +188,7 @@ std::vector<std::uint8_t> encodeProgramCache(const ProgramBinary& binary, std::u
 
 std::optional<ProgramBinary> readProgramCache(const std::string& path, std::uint64_t key) {
     if (path.empty()) return std::nullopt;
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int file = vornOpenRegularFile(path.c_str());
     if (file < 0) return std::nullopt;
     std::vector<std::uint8_t> bytes(kMaxFileSize + 1);
     std::size_t size = 0;

@@ -1,5 +1,6 @@
 #include "platform/win32_window.h"
 
+#include "platform/regular_file.h"
 #include "platform/sdl_input.h"
 #include "platform/sdl_window.h"
 #include "platform/win32_shell.h"
@@ -526,7 +527,10 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int, int, UINT) {
     if (type != IMAGE_ICON || instance != moduleHandle || !IS_INTRESOURCE(name)) return nullptr;
     const std::string path = "data/icons/" + std::to_string(reinterpret_cast<UINT_PTR>(name)) + ".png";
     int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    FILE* file = vornOpenRegularFileStream(path.c_str());
+    if (!file) return nullptr;
+    stbi_uc* pixels = stbi_load_from_file(file, &w, &h, &channels, 4);
+    std::fclose(file);
     if (!pixels) return nullptr;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (surface) {

@@ -2,6 +2,8 @@
 
 #include "core/Log.h"
 
+#include "platform/regular_file.h"
+
 #include <zlib.h>
 
 #include <atomic>
@@ -37,22 +39,6 @@ constexpr std::uint32_t kInflateChunk = 0x50000;
 
 std::string errnoText(int error) {
     return std::error_code(error, std::generic_category()).message();
-}
-
-// Only regular files are read: a directory would read as garbage or fail
-// late, and opening a FIFO would block the caller.
-bool isRegularFile(const char* path, long long* size) {
-#ifdef _WIN32
-    struct _stat64 st;
-    if (_stat64(path, &st) != 0) return false;
-    if ((st.st_mode & _S_IFMT) != _S_IFREG) return false;
-#else
-    struct stat st;
-    if (::stat(path, &st) != 0) return false;
-    if (!S_ISREG(st.st_mode)) return false;
-#endif
-    *size = static_cast<long long>(st.st_size);
-    return true;
 }
 
 bool syncToDisk(FILE* file) {
@@ -180,17 +166,16 @@ Data Data::readFile(const std::string& name, std::uint32_t limit, bool* cut) {
     if (cut) *cut = false;
     const char* path = name.c_str();
     long long fileSize = 0;
-    if (!isRegularFile(path, &fileSize)) {
+    // A directory would read as garbage or fail late, and a named pipe
+    // would block the caller: only regular files are read.
+    FILE* file = vornOpenRegularFileStream(path, &fileSize);
+    if (!file) {
         log("File not found: %s", path);
         return result;
     }
     if (fileSize < 0 || (fileSize > static_cast<long long>(kMaxSize) && limit == kMaxSize)) {
+        std::fclose(file);
         log("File too large: %s", path);
-        return result;
-    }
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        log("File not found: %s", path);
         return result;
     }
     if (fileSize > static_cast<long long>(limit)) {
@@ -252,9 +237,10 @@ bool Data::writeFile(const char* path) const {
 }
 
 Data::NewCopy Data::copyToNewFile(const std::string& from, const std::string& to) {
-    FILE* source = std::fopen(from.c_str(), "rb");
+    FILE* source = vornOpenRegularFileStream(from.c_str());
     if (!source) {
-        log("Can't copy: %s [%s]", from.c_str(), errnoText(errno).c_str());
+        const int error = errno;
+        log("Can't copy: %s [%s]", from.c_str(), error == EINVAL ? "not a regular file" : errnoText(error).c_str());
         return NewCopy::Failed;
     }
 #ifdef _WIN32

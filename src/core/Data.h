@@ -36,7 +36,8 @@ public:
     ~Data() = default;
 
     // The whole file; empty (and "File not found: %s" logged) when it is
-    // missing, a directory or unreadable.
+    // missing, unreadable or no regular file (a directory, a named pipe, a
+    // device). Never waits for a named pipe's writer.
     static Data readFile(const char* path);
     static Data readFile(const std::string& path);
     // At most limit bytes from the start of the file; *cut tells whether it

@@ -2,6 +2,8 @@
 
 #include "core/Platform.h"
 
+#include "platform/regular_file.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -60,7 +62,10 @@ void Logger::open() {
     const std::string name = Platform::instance()->runningDataFolderName();
     if (!name.empty()) {
         path_ = Platform::instance()->writableFolder(name) + "/log.txt";
-        if (FILE* f = std::fopen(path_.c_str(), "wb")) {
+        // Something other than a file in its place (a named pipe would
+        // block every thread that logs) is left alone: the log then goes to
+        // standard output only.
+        if (FILE* f = vornOpenRegularFileForWriting(path_.c_str(), false)) {
             std::fwrite("--\r\n", 1, 4, f);
             std::fclose(f);
         }
@@ -75,7 +80,7 @@ void Logger::write(const std::string& text) {
     std::fflush(stdout);
     if (path_.empty()) open();
     if (path_.empty()) return;
-    FILE* f = std::fopen(path_.c_str(), "ab");
+    FILE* f = vornOpenRegularFileForWriting(path_.c_str(), true);
     if (!f) return;
     std::fwrite(text.data(), 1, text.size(), f);
     std::fwrite("\r\n", 1, 2, f);

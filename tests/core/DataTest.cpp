@@ -1,5 +1,6 @@
 #include "core/Data.h"
 
+#include "support/Fifo.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,27 @@ TEST(Data, ReadFileOfMissingEmptyOrFolderPaths) {
     const std::string folder = dir.path().string();
     log = captureLog([&] { EXPECT_EQ(vorn::Data::readFile(folder).size(), 0u); });
     EXPECT_NE(log.find("File not found: " + folder), std::string::npos) << log;
+}
+
+// Read or copied, a named pipe would hold the caller until something wrote
+// to it: it counts as no file, at once.
+TEST(Data, ANamedPipeIsNeitherReadNorCopiedAndNobodyWaits) {
+    vorn::test::TempDir dir;
+    const vorn::test::Fifo fifo(dir.file("users.xml"));
+    ASSERT_TRUE(fifo.made());
+    std::string log;
+    EXPECT_TRUE(fifo.runsWithoutWaiting([&] {
+        log = captureLog([&] { EXPECT_EQ(vorn::Data::readFile(fifo.path()).size(), 0u); });
+    }));
+    EXPECT_NE(log.find("File not found: " + fifo.path()), std::string::npos) << log;
+
+    vorn::Data::NewCopy copy = vorn::Data::NewCopy::Made;
+    EXPECT_TRUE(fifo.runsWithoutWaiting([&] {
+        log = captureLog([&] { copy = vorn::Data::copyToNewFile(fifo.path(), dir.file("users.xml.bad")); });
+    }));
+    EXPECT_EQ(copy, vorn::Data::NewCopy::Failed);
+    EXPECT_NE(log.find("Can't copy: " + fifo.path()), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("users.xml.bad")));
 }
 
 TEST(Data, InflatesALargeGzipStreamInSeveralPasses) {

@@ -2,12 +2,14 @@
 #include "core/Log.h"
 #include "core/Platform.h"
 
+#include "support/Fifo.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -71,6 +73,27 @@ TEST(Log, FolderHookThatLogsOnTheFirstMessageDoesNotHang) {
     const std::string out = vorn::test::captureLog([] { vorn::log("first"); });
     EXPECT_EQ(out, "first\nchoosing the data folder\n");
     EXPECT_EQ(crlfLines(vorn::test::readBytes(logPath())), (std::vector<std::string>{"--", "first"}));
+    vorn::Application::setInstance(nullptr);
+}
+
+// A named pipe in the file's place would hold every thread that logs until
+// something read it: the log goes on, to standard output alone.
+TEST(Log, ANamedPipeWhereTheFileShouldBeHoldsNobodyUp) {
+    FolderApp app;
+    vorn::Application::setInstance(&app);
+    const std::filesystem::path path = logPath();
+    std::filesystem::create_directories(path.parent_path());
+    std::filesystem::remove(path);
+    const vorn::test::Fifo fifo(path.string());
+    ASSERT_TRUE(fifo.made());
+    std::string out;
+    EXPECT_TRUE(fifo.runsWithoutWaiting([&] {
+        out = vorn::test::captureLog([] {
+            vorn::log("first");
+            vorn::log("second");
+        });
+    }));
+    EXPECT_EQ(out, "first\nsecond\n");
     vorn::Application::setInstance(nullptr);
 }
 

@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -430,6 +431,45 @@ private:
     std::string workingDirectory_;
     std::map<std::string, std::string> environment_;
     mutable std::string log_;
+};
+
+// The game's data folder (the working folder's "data") mirrored by
+// symbolic links in a folder of its own, where single entries can be taken
+// out and replaced: a program run there reads the game's data but those.
+class DataTree {
+public:
+    DataTree() : source_(std::filesystem::absolute("data")) {
+        std::filesystem::create_directory_symlink(source_, root_.path() / "data");
+    }
+    DataTree(const DataTree&) = delete;
+    DataTree& operator=(const DataTree&) = delete;
+
+    // The folder to run the program in.
+    std::string path() const { return root_.path().string(); }
+
+    // Takes out an entry (a path such as "data/music/menu.ogg") for the
+    // test to put something of its own in its place; its full path. The
+    // folders above it become folders of links to the game's entries.
+    std::string free(const std::string& relative) {
+        namespace fs = std::filesystem;
+        const fs::path entry(relative);
+        fs::path at = root_.path();
+        fs::path from = source_.parent_path();
+        for (auto part = entry.begin(); part != entry.end(); ++part) {
+            at /= *part;
+            from /= *part;
+            if (!fs::is_symlink(at)) continue;
+            fs::remove(at);
+            if (std::next(part) == entry.end()) break;
+            fs::create_directory(at);
+            for (const auto& inside : fs::directory_iterator(from)) fs::create_symlink(inside.path(), at / inside.path().filename());
+        }
+        return at.string();
+    }
+
+private:
+    TempDir root_;
+    std::filesystem::path source_;
 };
 
 // A screen's named nodes: path -> every line of that path (entries of a

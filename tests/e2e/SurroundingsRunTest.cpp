@@ -1,17 +1,23 @@
 // The real program in surroundings a player's machine may give it: standard
-// output and error closed, standard output a pipe whose reader has gone. It
-// must go on as usual, never stop or die of it.
+// output and error closed, standard output a pipe whose reader has gone, a
+// named pipe where one of its files should be. It must go on as usual,
+// never stop, hang or die of it.
 #include "ProgramRun.h"
+
+#include "support/Fifo.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <system_error>
 
 namespace {
 
+using vorn::test::DataTree;
 using vorn::test::eventually;
+using vorn::test::Fifo;
 using vorn::test::has;
 using vorn::test::ProgramRun;
 namespace record = vorn::test::record;
@@ -63,5 +69,36 @@ TEST_F(SurroundingsRun, AStandardOutputWhoseReaderLeftStopsNothing) {
     ASSERT_TRUE(mapShown()) << "ended with status " << program_.waitForExit() << "\n" << program_.errorOutput();
     expectAnOrdinaryEnd();
 }
+
+// A named pipe in place of a file the program opens: it counts as a file
+// that cannot be opened, and nothing waits for the pipe's other end.
+struct PipeCase {
+    const char* label;
+    const char* file;
+    const char* logged; // "" when nothing is said
+};
+
+void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.file; }
+
+class NamedPipeRun : public SurroundingsRun, public testing::WithParamInterface<PipeCase> {};
+
+TEST_P(NamedPipeRun, IsNoFileAndNothingWaitsForIt) {
+    DataTree tree;
+    const Fifo fifo(tree.free(GetParam().file));
+    ASSERT_TRUE(fifo.made());
+    program_.setWorkingDirectory(tree.path());
+    startForTheMap();
+    ASSERT_TRUE(mapShown()) << log();
+    EXPECT_TRUE(has(log(), GetParam().logged)) << log();
+    expectAnOrdinaryEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SurroundingsRun, NamedPipeRun,
+    testing::Values(PipeCase{"Music", "data/music/menu.ogg", "Music data/music/menu.ogg can't be opened; it stays silent"},
+                    PipeCase{"Sound", "data/sounds/click.ogg", "Sound data/sounds/click.ogg can't be opened; it stays silent"},
+                    PipeCase{"Icon", "data/icons/101.png", ""},
+                    PipeCase{"Picture", "data/gfx/ui/hud_bar.png", "File not found: data/gfx/ui/hud_bar.png"}),
+    [](const testing::TestParamInfo<PipeCase>& param) { return std::string(param.param.label); });
 
 } // namespace

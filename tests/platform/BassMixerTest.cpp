@@ -93,8 +93,9 @@ TEST(BassDecode, MissingAndForeignFilesFailWithTheirReason) {
         std::string path;
         int error;
     };
+    // A folder is no file to open, as on Windows.
     for (const Case& c : {Case{dir.file("absent.ogg"), BASS_ERROR_FILEOPEN}, Case{dir.file("noise.ogg"), BASS_ERROR_FILEFORM},
-                          Case{dir.file("cut.ogg"), BASS_ERROR_FILEFORM}, Case{dir.path().string(), BASS_ERROR_FILEFORM}}) {
+                          Case{dir.file("cut.ogg"), BASS_ERROR_FILEFORM}, Case{dir.path().string(), BASS_ERROR_FILEOPEN}}) {
         int error = 0;
         EXPECT_EQ(bass::decodeFile(c.path, 44100, &error), nullptr) << c.path;
         EXPECT_EQ(error, c.error) << c.path;
