@@ -1,5 +1,6 @@
 #include "platform/win32_shell.h"
 
+#include "platform/sdl_window.h"
 #include "platform/utf8.h"
 
 #include <SDL.h>
@@ -246,11 +247,15 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool nobody = std::getenv("VORN_HEADLESS") || ((!display || !*display) && (!wayland || !*wayland));
+    // A display that failed is behind whatever is said next: the reason
+    // goes with the message, so that it is said once.
+    std::string message = text ? text : "";
+    if (!vornDisplayFailure().empty()) message += " (" + vornDisplayFailure() + ")";
     if (!nobody) {
         const Uint32 flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-        if (SDL_ShowSimpleMessageBox(flags, caption ? caption : "", text ? text : "", nullptr) == 0) return 1;
+        if (SDL_ShowSimpleMessageBox(flags, caption ? caption : "", message.c_str(), nullptr) == 0) return 1;
     }
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", message.c_str());
     return 1; // IDOK
 }
 

@@ -7,6 +7,9 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -22,6 +25,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +87,40 @@ Handle newHandle() {
 // SDL's video is started once, at the first need, and the answer kept.
 bool videoTried = false;
 bool videoStarted = false;
+// Why it could not start; said along with the message that follows.
+std::string videoFailure;
+
+// A display connection needs a few files of its own (the socket, the
+// libraries SDL loads for it, the authority file): with fewer than this
+// many free the want of them, and not the display, is what failed.
+constexpr int kFewDescriptors = 8;
+
+// How many of the file descriptors the process may have are in use.
+int descriptorsInUse(int* limit) {
+    rlimit r{};
+    const rlim_t cap = 1 << 16;
+    *limit = getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < cap ? static_cast<int>(r.rlim_cur) : static_cast<int>(cap);
+    int used = 0;
+    for (int fd = 0; fd < *limit; ++fd) used += fcntl(fd, F_GETFD) != -1;
+    return used;
+}
+
+std::string unseenReason() {
+    int limit = 0;
+    const int used = descriptorsInUse(&limit);
+    char text[256];
+    if (limit - used < kFewDescriptors) {
+        std::snprintf(text, sizeof text,
+                      "the display connection could not be opened: %s, %d of the %d file descriptors allowed are in use",
+                      std::strerror(EMFILE), used, limit);
+    } else {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        std::snprintf(text, sizeof text, "no display server answers: DISPLAY=\"%s\", WAYLAND_DISPLAY=\"%s\"",
+                      display ? display : "", wayland ? wayland : "");
+    }
+    return text;
+}
 
 bool videoReady() {
     if (videoTried) return videoStarted;
@@ -92,23 +130,20 @@ bool videoReady() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     videoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!videoStarted) {
-        std::fprintf(stderr, "SDL video could not start: %s\n", SDL_GetError());
+        videoFailure = std::string("SDL video could not start: ") + SDL_GetError();
         return videoStarted;
     }
     // When no display server answers, SDL falls back on drivers that draw
     // into memory: the game would run unseen at full speed until killed.
-    // Only one asked for by name (SDL_VIDEODRIVER) is taken.
+    // Only one asked for by name (SDL_VIDEODRIVER) is taken. SDL keeps no
+    // word of why the real ones failed.
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const bool unseen = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (unseen && !(asked && *asked)) {
-        const char* display = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        std::fprintf(stderr, "No display server answers (DISPLAY=\"%s\", WAYLAND_DISPLAY=\"%s\"); SDL offers only its "
-                             "\"%s\" video driver, which shows nothing\n",
-                     display ? display : "", wayland ? wayland : "", driver);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         videoStarted = false;
+        videoFailure = unseenReason();
     }
     return videoStarted;
 }
@@ -268,6 +303,8 @@ bool matches(const MSG& m, HWND hwnd, UINT low, UINT high) {
 
 } // namespace
 
+const std::string& vornDisplayFailure() { return videoFailure; }
+
 SDL_Window* vornSdlWindow(HWND hwnd) {
     Window* w = find(hwnd);
     return w ? w->sdl : nullptr;
@@ -296,6 +333,7 @@ void vornResetWindowingForTests() {
     if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoTried = false;
     videoStarted = false;
+    videoFailure.clear();
 }
 
 ATOM RegisterClassExW(const WNDCLASSEXW* wc) {

@@ -1,12 +1,15 @@
 // The real program started where no window can be opened: DISPLAY names an
 // X server that is not there. It must end at once with status 1 and say
-// why, on standard error and in its log, rather than run unseen.
+// why, once on standard error and in its log, rather than run unseen.
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -33,12 +36,23 @@ TEST(NoDisplayRun, EndsWithStatusOneAndSaysWhy) {
     ProgramRun program;
     program.setDisplay(display);
     program.setDataHome(home.path().string());
+    program.setStreams(ProgramRun::Streams::Apart);
     program.start();
     // A run that draws unseen never ends by itself; the deadline ends the wait.
     const int status = program.waitForExit();
-    EXPECT_EQ(status, 1) << program.output();
-    EXPECT_TRUE(has(program.output(), "No display to open the game window on.")) << program.output();
-    EXPECT_TRUE(has(program.output(), "No display server answers (DISPLAY=\"" + display + "\"")) << program.output();
+    const std::string errors = program.errorOutput();
+    EXPECT_EQ(status, 1) << errors;
+    EXPECT_TRUE(has(errors, "Error: No display to open the game window on. (no display server answers: DISPLAY=\"" +
+                                display + "\", WAYLAND_DISPLAY=\"\")\n"))
+        << errors;
+    // Said once: no other line of its own about the display.
+    std::size_t mentions = 0;
+    std::istringstream text(errors);
+    for (std::string line; std::getline(text, line);) {
+        std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
+        mentions += has(line, "display");
+    }
+    EXPECT_EQ(mentions, 1u) << errors;
     EXPECT_TRUE(has(program.log(), "Error: no display to open the window on")) << program.log();
     EXPECT_FALSE(has(program.log(), "first frame presented")) << program.log();
 }

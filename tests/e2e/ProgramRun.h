@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -317,6 +318,8 @@ public:
         ReaderGone, // standard output a pipe whose reader has gone; standard error into errorOutput()
     };
     void setStreams(Streams streams) { streams_ = streams; }
+    // The most file descriptors the program may have open (ulimit -n); 0 for the test's own limit.
+    void setFileLimit(int limit) { fileLimit_ = limit; }
 
     void start() {
         // What a run before this one wrote must not be taken for this one's.
@@ -338,6 +341,10 @@ public:
             // As a shell starts a program, whatever this process does with it.
             signal(SIGPIPE, SIG_DFL);
             if (!redirectStreams()) _exit(126);
+            if (fileLimit_ > 0) {
+                const rlimit limit{static_cast<rlim_t>(fileLimit_), static_cast<rlim_t>(fileLimit_)};
+                if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
+            }
             execl(VORN_MAHJONG_BINARY, VORN_MAHJONG_BINARY, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -423,6 +430,7 @@ private:
     pid_t pid_ = -1;
     int status_ = -1;
     Streams streams_ = Streams::Together;
+    int fileLimit_ = 0;
     TempDir out_;
     std::string output_;
     std::string errorOutput_;

@@ -1,7 +1,8 @@
 // The real program in surroundings a player's machine may give it: standard
 // output and error closed, standard output a pipe whose reader has gone, a
-// named pipe where one of its files should be. It must go on as usual,
-// never stop, hang or die of it.
+// named pipe where one of its files should be, and hardly any file
+// descriptors left. It must go on as usual (or, without a display, end and
+// say what is really wrong), never stop, hang or die of it.
 #include "ProgramRun.h"
 
 #include "support/Fifo.h"
@@ -100,5 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
                     PipeCase{"Icon", "data/icons/101.png", ""},
                     PipeCase{"Picture", "data/gfx/ui/hud_bar.png", "File not found: data/gfx/ui/hud_bar.png"}),
     [](const testing::TestParamInfo<PipeCase>& param) { return std::string(param.param.label); });
+
+// With six file descriptors allowed (ulimit -n 6), too few are left to
+// reach the display. The run ends with status 1, and what it says is that,
+// once, not that no display server answers.
+TEST_F(SurroundingsRun, TooFewFileDescriptorsForTheDisplayAreNamedAsTheReason) {
+    program_.setStreams(ProgramRun::Streams::Apart);
+    program_.setFileLimit(6);
+    startForTheMap();
+    EXPECT_EQ(program_.waitForExit(), 1) << program_.errorOutput();
+    const std::string errors = program_.errorOutput();
+    EXPECT_TRUE(has(errors, "Error: No display to open the game window on. (the display connection could not be "
+                            "opened: Too many open files, "))
+        << errors;
+    EXPECT_FALSE(has(errors, "display server")) << errors;
+}
 
 } // namespace
