@@ -14,6 +14,8 @@
 #include "screens/SplashScene.h"
 #include "widgets/UiDefaults.h"
 
+#include "platform/win32.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -106,6 +108,9 @@ void MahjongApp::giveInitialResources(vorn::User* profile) {
 
 void MahjongApp::stopForMissingData(const std::string& what) {
     vorn::log("Error: %s; the game cannot run without it", what.c_str());
+    // The window closes: whoever started the game is told why, not only the log.
+    const std::string text = what + "; the game cannot run without it.";
+    MessageBoxA(nullptr, text.c_str(), "Error", MB_OK | MB_ICONERROR);
     if (vorn::Application* app = vorn::Application::instance()) {
         app->setExitStatus(1);
         app->quit();

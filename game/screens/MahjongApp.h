@@ -34,7 +34,8 @@ public:
     // power-ups once.
     static void giveInitialResources(vorn::User* profile);
 
-    // Data the game cannot run without is missing: says which and ends the
-    // run with status 1 after the frame that is running.
+    // Data the game cannot run without is missing: says which, in the log
+    // and in a message box (on standard error when nobody can see one),
+    // and ends the run with status 1 after the frame that is running.
     static void stopForMissingData(const std::string& what);
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -99,12 +100,19 @@ TEST_F(GiftsTest, AConfigurationWithoutAmountsStillMarksTheProfile) {
     EXPECT_TRUE(cy->getValue("initialResourcesGiven").asBool());
 }
 
-TEST_F(GiftsTest, MissingDataEndsTheRunWithStatusOne) {
+// The window closes, so the log alone would leave whoever started the game
+// guessing: the reason also goes where a message box would show it
+// (standard error, with nobody to see a box).
+TEST_F(GiftsTest, MissingDataEndsTheRunWithStatusOneAndSaysWhyOutsideTheLog) {
+    setenv("VORN_HEADLESS", "1", 1);
+    testing::internal::CaptureStderr();
     vorn::test::LogCapture log;
     MahjongApp::stopForMissingData("data/levels.json holds no playable level");
+    const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(run.app.isQuitRequested());
     EXPECT_EQ(run.app.exitStatus(), 1);
     EXPECT_EQ(log.count("Error: data/levels.json holds no playable level; the game cannot run without it"), 1);
+    EXPECT_EQ(errors, "Error: data/levels.json holds no playable level; the game cannot run without it.\n");
 }
 
 } // namespace
