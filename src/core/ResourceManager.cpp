@@ -353,10 +353,11 @@ bool ResourceManager::isCached(const std::string& name) const {
 std::shared_ptr<XMLDocument> ResourceManager::loadXML(const std::string& path) {
     auto document = std::make_shared<XMLDocument>(path);
     const Data data = Data::readFile(path);
-    const tinyxml2::XMLError error =
-        document->document().Parse(reinterpret_cast<const char*>(data.data()), data.size());
+    const auto* text = reinterpret_cast<const char*>(data.data());
+    const tinyxml2::XMLError error = document->document().Parse(text, data.size());
     if (error != tinyxml2::XML_SUCCESS) {
-        log("Can't open or parse: %s [%s]", path.c_str(), data.toString().c_str());
+        log("Can't open or parse: %s [%s]", path.c_str(),
+            XMLDocument::parseError(document->document(), text, data.size()).c_str());
     }
     return document;
 }

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/StringUtils.h"
 #include "core/Value.h"
+#include "core/XMLDocument.h"
 
 #include <tinyxml2.h>
 
@@ -220,8 +221,9 @@ Value parseDocument(const Data& data, const char* source) {
     if (data.empty()) return Value();
     const SourceScope scope(source);
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (document.Parse(reinterpret_cast<const char*>(data.data()), data.size()) != tinyxml2::XML_SUCCESS) {
-        log("Can't open or parse: %s [%s]", source, document.ErrorStr());
+    const auto* text = reinterpret_cast<const char*>(data.data());
+    if (document.Parse(text, data.size()) != tinyxml2::XML_SUCCESS) {
+        log("Can't open or parse: %s [%s]", source, XMLDocument::parseError(document, text, data.size()).c_str());
         return Value();
     }
     const tinyxml2::XMLElement* root = document.FirstChildElement();

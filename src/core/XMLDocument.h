@@ -2,7 +2,9 @@
 
 #include "core/Resource.h"
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 namespace tinyxml2 {
 class XMLDocument;
@@ -26,6 +28,11 @@ public:
     const tinyxml2::XMLDocument& document() const { return *document_; }
     // The first child element; null after a failed read.
     const tinyxml2::XMLElement* root() const;
+
+    // Why parsing the text failed, for the log: the reason, the line and
+    // the start of that line, at most a few dozen bytes of it; never the
+    // file's text at large.
+    static std::string parseError(const tinyxml2::XMLDocument& document, const char* text, std::size_t size);
 
 private:
     std::unique_ptr<tinyxml2::XMLDocument> document_;

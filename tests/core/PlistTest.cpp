@@ -300,6 +300,10 @@ TEST(Plist, MalformedInputGivesNilOrADefaultAndALogLine) {
     };
     const std::vector<Case> cases = {
         {"not xml", "not xml at all", "", Value::NIL, "Can't open or parse: plist data ["},
+        // The reason and the line, with the line's start only.
+        {"long bad line", "<plist>\n<string>" + std::string(100000, 's') + "</strin>\n</plist>", "", Value::NIL,
+         "Can't open or parse: plist data [an end tag does not match the open element, line 2: <string>" +
+             std::string(32, 's') + "...]\n"},
         {"unclosed", "<plist><dict><key>a</key>", "", Value::NIL, "Can't open or parse: plist data ["},
         {"mismatched", "<plist><dict></array></plist>", "", Value::NIL, "Can't open or parse"},
         {"no root", "<?xml version=\"1.0\"?>", "", Value::NIL, "no root element"},

@@ -85,17 +85,32 @@ const char* const bitmapFont = R"(<font>
 
 } // namespace
 
-TEST_F(Loaders, XmlFailuresGiveADocumentWithoutRoot) {
+// The message names the file, the reason and the line, and quotes no more
+// than the start of that line, however long the file or the line.
+TEST_F(Loaders, XmlFailuresGiveADocumentWithoutRootAndSayWhereInShort) {
     tree.write("data/bad.xml", "<root><unclosed></root>");
     tree.write("data/empty.xml", "");
+    const std::string filler(100000, 'y');
+    tree.write("data/long.xml", "<root>\n" + filler + "\n  \t<a b=\"\x01" + filler + "\"\n</root>");
+    tree.write("data/cut.xml", "<root>\n<a>" + std::string(36, 'z') + "\xc3\xa9\xc3\xa9</b>" + filler + "\n</root>");
     struct Case {
         const char* name;
         std::vector<std::string> logged;
     };
     const Case cases[] = {
-        {"data/missing.xml", {"File not found: data/missing.xml", "Can't open or parse: data/missing.xml []"}},
-        {"data/bad.xml", {"Can't open or parse: data/bad.xml [<root><unclosed></root>]"}},
-        {"data/empty.xml", {"Can't open or parse: data/empty.xml []"}},
+        {"data/missing.xml",
+         {"File not found: data/missing.xml\n", "Can't open or parse: data/missing.xml [empty document]\n"}},
+        {"data/bad.xml",
+         {"Can't open or parse: data/bad.xml [an end tag does not match the open element, line 1: "
+          "<root><unclosed></root>]\n"}},
+        {"data/empty.xml", {"Can't open or parse: data/empty.xml [empty document]\n"}},
+        {"data/long.xml",
+         {"Can't open or parse: data/long.xml [an element is malformed, line 3: <a b=\"?" + std::string(33, 'y') +
+          "...]\n"}},
+        // Cut before a character that would not fit whole.
+        {"data/cut.xml",
+         {"Can't open or parse: data/cut.xml [an end tag does not match the open element, line 2: <a>" +
+          std::string(36, 'z') + "...]\n"}},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -104,8 +119,9 @@ TEST_F(Loaders, XmlFailuresGiveADocumentWithoutRoot) {
         EXPECT_EQ(document->root(), nullptr) << c.name;
         EXPECT_EQ(document->name(), c.name);
         for (const std::string& line : c.logged) {
-            EXPECT_NE(log.text().find(line), std::string::npos) << c.name << ": " << log.text();
+            EXPECT_NE(log.text().find(line), std::string::npos) << c.name << ": " << log.text().substr(0, 2000);
         }
+        EXPECT_LT(log.text().size(), 400u) << c.name;
     }
 }
 
