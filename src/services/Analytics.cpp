@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace vorn {
 
@@ -89,6 +91,7 @@ void Analytics::resetForTests() {
     a.installationId_.clear();
     a.sessionId_.clear();
     a.idRejected_ = false;
+    a.reach_ = Reach::Unknown;
     a.started_ = false;
     a.queue_ = std::make_unique<Queue>();
     a.pause_ = nullptr;
@@ -134,6 +137,13 @@ std::string Analytics::installationId() {
 }
 
 void Analytics::loadInstallationId() {
+    // No file is what a first run has, not a fault: nothing is said, and
+    // the worker asks again at every attempt to register.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(installationIdPath(), error)) {
+        installationId_.clear();
+        return;
+    }
     const std::string id = readTextFile(installationIdPath(), "");
     if (!id.empty() && !isUsableId(id)) {
         log("Analytics: the stored installation id is not usable, a new one will be asked for");
@@ -202,6 +212,7 @@ bool Analytics::registerInstallation() {
                                                   {"platform", Platform::instance()->platformName()},
                                                   {"secret", secret_}};
     const HttpResponse r = httpPost(serviceUrl_ + "/api/v2/installation.json", toJson(body), kJsonHeaders);
+    noteAnswer(r);
     if (r.code != 200 || r.body.empty()) return false;
     if (!isUsableId(r.body)) {
         log("Analytics: the service gave an installation id that is not usable");
@@ -217,6 +228,7 @@ bool Analytics::verifyInstallation() {
     idRejected_ = false;
     if (installationId().empty()) return false;
     const HttpResponse r = httpGet(buildQueryUrl(installationUrl() + ".json", {{"app_id", appId_}, {"secret", secret_}}));
+    noteAnswer(r);
     if (r.code == 200 && r.body == installationId_) {
         log("verifyInstallation OK");
         return true;
@@ -235,6 +247,7 @@ bool Analytics::verifyInstallation() {
 bool Analytics::registerSession() {
     const HttpResponse r = httpPost(installationUrl() + "/sessions.json", toJson({{"app_id", appId_}, {"secret", secret_}}),
                                     kJsonHeaders);
+    noteAnswer(r);
     if (r.code != 200) return false;
     if (!isUsableId(r.body)) {
         log("Analytics: the service gave a session id that is not usable");
@@ -249,9 +262,22 @@ bool Analytics::sendEvent(const EventData& event) {
     std::map<std::string, std::string> body{{"app_id", appId_}, {"secret", secret_}};
     for (const auto& [key, value] : event) body[key] = value.toString();
     const HttpResponse r = httpPost(installationUrl() + "/sessions/" + sessionId_ + "/events.json", toJson(body), kJsonHeaders);
+    noteAnswer(r);
     if (r.code == 200) return true;
     log("error sending event");
     return false;
+}
+
+void Analytics::noteAnswer(const HttpResponse& response) {
+    // Any status is an answer; below 100 are the transfer's own failures.
+    const bool answered = response.code >= 100;
+    if (answered && reach_ == Reach::Unreached) {
+        log("Analytics: the service at %s can be reached again", serviceUrl_.c_str());
+    } else if (!answered && reach_ != Reach::Unreached) {
+        log("Analytics: the service at %s cannot be reached (%s); the game goes on and tries again now and then",
+            serviceUrl_.c_str(), response.code == 28 ? "no answer in time" : "no answer");
+    }
+    reach_ = answered ? Reach::Answered : Reach::Unreached;
 }
 
 bool Analytics::pause(std::chrono::milliseconds& delay) {

@@ -14,6 +14,8 @@
 
 namespace vorn {
 
+struct HttpResponse;
+
 // Reports installations, sessions and the game's events to the analytics
 // web service over plain HTTP, from one worker thread that the game never
 // waits for. The service's address is the configuration's "analytics.url"
@@ -78,6 +80,9 @@ private:
     bool pause(std::chrono::milliseconds& delay);
     bool sendEvent(const EventData& event);
     std::string installationUrl() const;
+    // Says when the service stops answering, and when it answers again:
+    // once each, not at every attempt.
+    void noteAnswer(const HttpResponse& response);
 
     std::string serviceUrl_;
     std::string appId_;
@@ -86,6 +91,9 @@ private:
     std::string sessionId_;
     // The last verification was answered: the service does not know the id.
     bool idRejected_ = false;
+    // Whether the last request got an answer; unknown before the first.
+    enum class Reach { Unknown, Answered, Unreached };
+    Reach reach_ = Reach::Unknown;
     bool started_ = false;
     std::thread worker_;
     std::unique_ptr<Queue> queue_;

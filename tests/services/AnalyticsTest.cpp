@@ -225,6 +225,27 @@ INSTANTIATE_TEST_SUITE_P(AnalyticsThreaded, AnalyticsFailure,
                                            Failure{"Stalled", of(Answer::hang), true}),
                          [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.label); });
 
+// Out of reach, the service is reported once, not at every attempt, and
+// its return once; a first run's missing id file is no fault to report.
+TEST_F(AnalyticsThreaded, AServiceOutOfReachIsReportedOnceAndSoIsItsReturn) {
+    Pauses& pauses = this->pauses();
+    pauses.install(100);
+    std::atomic<int> seen{0};
+    LoopbackServer server([&](const Request& r) { return ++seen <= 4 ? of(Answer::cut) : service(r); });
+    vorn::test::LogCapture log;
+    start(server.url());
+    const bool registered = server.waitForRequests(6);
+    // Read before any check: a failure reported while the log is captured
+    // would vanish into it.
+    const std::string text = log.text();
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(log.count("Analytics: the service at " + server.url() + " cannot be reached (no answer)"), 1) << text;
+    EXPECT_EQ(log.count("cannot be reached"), 1) << text;
+    EXPECT_EQ(log.count("Analytics: the service at " + server.url() + " can be reached again"), 1) << text;
+    EXPECT_EQ(log.count("kv_analytics_uid"), 0) << text;
+    EXPECT_EQ(pauses.taken().size(), 4u);
+}
+
 TEST_F(AnalyticsThreaded, ASessionThatFailsIsTriedAgainAfterAPause) {
     Pauses& pauses = this->pauses();
     pauses.install(100);
