@@ -144,13 +144,8 @@ void Board::setScore(long long score) {
 
 long long Board::addScore(long long points) {
     const long long added = points * multiplier;
-    const vorn::Value& current = vorn::DataSource::get("score")->value();
-    long long score = 0;
-    try {
-        score = current.asLongLong();
-    } catch (const std::exception&) {
-        // Something else wrote the score; counting starts again.
-    }
+    // Something else may have written the score: counting then starts again.
+    const long long score = vorn::DataSource::get("score")->value().tryAs<long long>().value_or(0);
     setScore(score + added);
     return added;
 }

@@ -7,19 +7,17 @@
 #include "mahjong/EditorTile.h"
 
 #include <algorithm>
-#include <exception>
+#include <optional>
 
 namespace mahjong {
 
 namespace {
 
 int readInteger(const std::string& name) {
-    try {
-        return vorn::DataSource::get(name)->value().asInt();
-    } catch (const std::exception& e) {
-        vorn::log("%s is not a number [%s]", name.c_str(), e.what());
-        return 0;
-    }
+    const vorn::Value& value = vorn::DataSource::get(name)->value();
+    const std::optional<std::int32_t> n = value.tryAs<std::int32_t>();
+    if (!n) vorn::log("%s is not a number [%s]", name.c_str(), value.toString().c_str());
+    return n.value_or(0);
 }
 
 vorn::EventListener* listen(const std::string& name, std::function<void()> call) {

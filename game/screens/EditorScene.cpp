@@ -17,7 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
+#include <optional>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -204,15 +204,9 @@ void EditorScene::onBackgroundChanged() {
 }
 
 void EditorScene::onBearsCountChanged() {
-    const vorn::Value& value = vorn::DataSource::get("bearsCount")->value();
-    long long bears = 0;
-    try {
-        bears = value.asLongLong();
-    } catch (const std::exception&) {
-        // Not a number: the board reads it as none.
-        return;
-    }
-    if (bears < 0) vorn::DataSource::get("bearsCount")->set(vorn::Value(0));
+    // Not a number: the board reads it as none.
+    const std::optional<long long> bears = vorn::DataSource::get("bearsCount")->value().tryAs<long long>();
+    if (bears && *bears < 0) vorn::DataSource::get("bearsCount")->set(vorn::Value(0));
 }
 
 void EditorScene::saveLevel() {

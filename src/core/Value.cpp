@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -380,6 +382,27 @@ std::int32_t Value::asLong() const { return holder_ ? holder_->asLong() : 0; }
 long long Value::asLongLong() const { return holder_ ? holder_->asLongLong() : 0; }
 bool Value::asBool() const { return holder_ ? holder_->asBool() : false; }
 std::string Value::toString() const { return holder_ ? holder_->toString() : std::string(); }
+
+template <typename T>
+std::optional<T> Value::tryAs() const noexcept {
+    static_assert(std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, std::int32_t> ||
+                  std::is_same_v<T, long long> || std::is_same_v<T, bool>);
+    try {
+        if constexpr (std::is_same_v<T, float>) return asFloat();
+        else if constexpr (std::is_same_v<T, double>) return asDouble();
+        else if constexpr (std::is_same_v<T, std::int32_t>) return asInt();
+        else if constexpr (std::is_same_v<T, long long>) return asLongLong();
+        else return asBool();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+template std::optional<float> Value::tryAs<float>() const noexcept;
+template std::optional<double> Value::tryAs<double>() const noexcept;
+template std::optional<std::int32_t> Value::tryAs<std::int32_t>() const noexcept;
+template std::optional<long long> Value::tryAs<long long>() const noexcept;
+template std::optional<bool> Value::tryAs<bool>() const noexcept;
 
 unsigned Value::size() const {
     if (type_ == NIL) return 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,13 @@ public:
     long long asLongLong() const;
     bool asBool() const;
     std::string toString() const;
+    // The same conversions for readers of outside data, which fall back on
+    // a default of their own: the value as T (float, double, std::int32_t,
+    // long long or bool), or nothing exactly where the conversion above
+    // would throw (text holding no number or one out of range, an array, a
+    // dictionary).
+    template <typename T>
+    std::optional<T> tryAs() const noexcept;
 
     // Container operations. On NIL: size 0, no keys, look-ups give
     // Value::null, set/push_back/erase do nothing. On a type that does not

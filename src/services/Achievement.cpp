@@ -7,7 +7,6 @@
 #include "services/UserManager.h"
 
 #include <cmath>
-#include <exception>
 
 namespace vorn {
 
@@ -15,21 +14,9 @@ namespace {
 
 User* selected() { return UserManager::instance()->currentUser(); }
 
-float floatOf(const Value& v) {
-    try {
-        return v.asFloat();
-    } catch (const std::exception&) {
-        return 0.0f;
-    }
-}
+float floatOf(const Value& v) { return v.tryAs<float>().value_or(0.0f); }
 
-long long integerOf(const Value& v) {
-    try {
-        return v.asLongLong();
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
+long long integerOf(const Value& v) { return v.tryAs<long long>().value_or(0); }
 
 } // namespace
 

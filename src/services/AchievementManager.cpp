@@ -5,7 +5,7 @@
 #include "core/ResourceManager.h"
 #include "core/Value.h"
 
-#include <exception>
+#include <optional>
 
 namespace vorn {
 
@@ -14,12 +14,9 @@ std::function<void(const std::string&)> AchievementManager::earnedCallback_;
 namespace {
 
 long long integerOf(const Value& v, const std::string& id, const char* key) {
-    try {
-        return v.asLongLong();
-    } catch (const std::exception&) {
-        log("achievements.plist: \"%s\" of %s is not a number, read as 0", key, id.c_str());
-        return 0;
-    }
+    const std::optional<long long> n = v.tryAs<long long>();
+    if (!n) log("achievements.plist: \"%s\" of %s is not a number, read as 0", key, id.c_str());
+    return n.value_or(0);
 }
 
 std::string textOf(const Value& v) {

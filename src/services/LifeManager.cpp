@@ -11,7 +11,7 @@
 
 #include <chrono>
 #include <new>
-#include <exception>
+#include <optional>
 
 namespace vorn {
 
@@ -29,13 +29,12 @@ std::function<std::int64_t()>& clock() {
 long long configured(const char* key, long long fallback) {
     const Value& v = Config::instance()->get(key);
     if (v.isNil()) return fallback;
-    long long n = fallback;
-    try {
-        n = v.asLongLong();
-    } catch (const std::exception&) {
+    const std::optional<long long> read = v.tryAs<long long>();
+    if (!read) {
         log("LifeManager: \"%s\" is not a number, %lld used", key, fallback);
         return fallback;
     }
+    const long long n = *read;
     if (n < 1 || n > kLongestSetting) {
         log("LifeManager: \"%s\" = %lld is out of range, %lld used", key, n, fallback);
         return fallback;
@@ -43,13 +42,7 @@ long long configured(const char* key, long long fallback) {
     return n;
 }
 
-long long integerOf(const Value& v) {
-    try {
-        return v.asLongLong();
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
+long long integerOf(const Value& v) { return v.tryAs<long long>().value_or(0); }
 
 DataSource* livesSource() { return DataSource::get("@lm.lives"); }
 

@@ -4,18 +4,13 @@
 #include "services/UserManager.h"
 #include "core/Value.h"
 
-#include <exception>
 #include <limits>
 
 namespace vorn {
 
 long long ResourceCounter::amount() const {
     if (value == nullptr) return 0;
-    try {
-        return value->asLongLong();
-    } catch (const std::exception&) {
-        return 0;
-    }
+    return value->tryAs<long long>().value_or(0);
 }
 
 void ResourceCounter::set(long long v) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -158,6 +159,69 @@ TEST(Value, TextParsesLikeTheStandardConversions) {
         const Value v(c.text);
         EXPECT_EQ(outcome([&] { return c.convert(v); }), c.expected) << "'" << c.text << "'";
     }
+}
+
+namespace {
+
+template <typename T>
+void expectTheConversionWithoutItsExceptions(const Value& v, T (Value::*convert)() const, const char* name) {
+    std::optional<T> expected;
+    try {
+        expected = (v.*convert)();
+    } catch (const std::exception&) {
+    }
+    const std::optional<T> got = v.tryAs<T>();
+    ASSERT_EQ(got.has_value(), expected.has_value()) << name << " of \"" << v.toString() << "\"";
+    if (got) {
+        // NaN is what the conversion gave when both are NaN.
+        EXPECT_TRUE(*got == *expected || (*got != *got && *expected != *expected)) << name << " of " << v.toString();
+    }
+}
+
+} // namespace
+
+// Nothing exactly where the conversion throws, else what it gives: for
+// every kind of value and text of every shape, strict or not.
+TEST(Value, TryAsIsTheConversionWithoutItsExceptions) {
+    const std::vector<Value> values = {Value(),
+                                       Value("12abc"),
+                                       Value("  -7 "),
+                                       Value("abc"),
+                                       Value(""),
+                                       Value("2147483648"),
+                                       Value("-2147483649"),
+                                       Value("99999999999999999999"),
+                                       Value("1e999"),
+                                       Value("1e39"),
+                                       Value("nan"),
+                                       Value(-2.7),
+                                       Value(std::numeric_limits<double>::infinity()),
+                                       Value(std::nan("")),
+                                       Value(4294967301LL),
+                                       Value(true),
+                                       Value(Value::DATE),
+                                       Value(Value::DATA),
+                                       makeArray(),
+                                       makeDict()};
+    for (const bool strict : {false, true}) {
+        std::optional<Value::StrictNumbers> scope;
+        if (strict) scope.emplace();
+        for (const Value& v : values) {
+            SCOPED_TRACE(strict ? "strict" : "lenient");
+            expectTheConversionWithoutItsExceptions<float>(v, &Value::asFloat, "float");
+            expectTheConversionWithoutItsExceptions<double>(v, &Value::asDouble, "double");
+            expectTheConversionWithoutItsExceptions<std::int32_t>(v, &Value::asInt, "int32");
+            expectTheConversionWithoutItsExceptions<long long>(v, &Value::asLongLong, "long long");
+            expectTheConversionWithoutItsExceptions<bool>(v, &Value::asBool, "bool");
+        }
+    }
+    // Spot checks, so that the comparison above cannot pass on a conversion gone wrong in both.
+    EXPECT_EQ(Value("abc").tryAs<long long>(), std::nullopt);
+    EXPECT_EQ(makeDict().tryAs<bool>(), std::nullopt);
+    EXPECT_EQ(Value("12abc").tryAs<long long>(), 12);
+    EXPECT_EQ(Value(std::numeric_limits<double>::infinity()).tryAs<long long>(), std::numeric_limits<long long>::max());
+    const Value::StrictNumbers strict;
+    EXPECT_EQ(Value("12abc").tryAs<std::int32_t>(), std::nullopt);
 }
 
 TEST(Value, TextToBool) {
