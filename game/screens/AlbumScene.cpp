@@ -100,7 +100,7 @@ void AlbumScene::onEnterStage() {
     buildAlbum();
 
     vorn::User* user = vorn::UserManager::instance()->currentUser();
-    if (user && !user->getValue(kTutorialFlag).asBool()) {
+    if (user && !user->getValue(kTutorialFlag).tryAs<bool>().value_or(false)) {
         setEnabled(false);
         vorn::IntervalAction* steps[] = {new vorn::WaitAction(1.0f),
                                          new vorn::FunctionAction([this](vorn::Node*) { showAlbumTutorial(); })};

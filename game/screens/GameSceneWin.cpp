@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,11 +67,19 @@ void GameScene::win() {
     long long gold = configInteger("rewards.win");
     long long previousBest = 0;
     int previousStars = 0;
+    // A best score that is none (damaged data) counts as a win of no
+    // points, and this win's score replaces it.
+    bool previousReadable = true;
     if (previous.isSet()) {
-        previousBest = previous.asLongLong();
+        const std::optional<long long> best = previous.tryAs<long long>();
+        if (!best) {
+            vorn::log("levelResults %s is no score (%s); read as 0", uid.c_str(), previous.toString().c_str());
+        }
+        previousReadable = best.has_value();
+        previousBest = best.value_or(0);
         previousStars = level->starsForScore(previousBest);
     }
-    const long long score = vorn::DataSource::get("score")->value().asLongLong();
+    const long long score = vorn::DataSource::get("score")->value().tryAs<long long>().value_or(0);
     const int stars = level->starsForScore(score);
     vorn::DataSource::get("levelStars")->set(vorn::Value(stars));
     user->getResource("totalScore").add(score);
@@ -81,7 +90,7 @@ void GameScene::win() {
     vorn::DataSource::get("levelGold")->set(vorn::Value(gold));
     user->getResource("gold").add(gold);
 
-    const bool newBest = previous.isNil() || previousBest < score;
+    const bool newBest = previous.isNil() || !previousReadable || previousBest < score;
     if (newBest) results.set(vorn::Value(score), uid);
 
     const bool anyNew = handOverArtifacts();
@@ -188,7 +197,7 @@ void GameScene::reportWin() {
     vorn::User* user = vorn::UserManager::instance()->currentUser();
     if (!user || !level) return;
     std::map<std::string, vorn::Value> parameters;
-    parameters["score"] = vorn::Value(vorn::DataSource::get("score")->value().asLongLong());
+    parameters["score"] = vorn::Value(vorn::DataSource::get("score")->value().tryAs<long long>().value_or(0));
     parameters["moves"] = vorn::Value(moves);
     parameters["level_uid"] = vorn::Value(level->uid());
     parameters["play_time"] = vorn::Value(board ? board->elapsed : 0.0f);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -120,10 +121,11 @@ int LevelList::totalStars() const {
         // A result for a level this data set does not have cannot be rated.
         const std::shared_ptr<Level> level = find(uid);
         if (!level) continue;
-        try {
-            stars += level->starsForScore(score.asLongLong());
-        } catch (const std::exception& e) {
-            vorn::log("levelResults %s is no score (%s); not counted", uid.c_str(), e.what());
+        const std::optional<long long> best = score.tryAs<long long>();
+        if (best) {
+            stars += level->starsForScore(*best);
+        } else {
+            vorn::log("levelResults %s is no score (%s); not counted", uid.c_str(), score.toString().c_str());
         }
     }
     return stars;

@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,12 +63,9 @@ long long bestScore(const vorn::Value* results, const std::string& uid) {
     if (!results) return 0;
     const vorn::Value& score = results->get(uid);
     if (score.isNil()) return 0;
-    try {
-        return score.asLongLong();
-    } catch (const std::exception& e) {
-        vorn::log("map: levelResults %s is no score [%s]", uid.c_str(), e.what());
-        return 0;
-    }
+    const std::optional<long long> best = score.tryAs<long long>();
+    if (!best) vorn::log("map: levelResults %s is no score (%s)", uid.c_str(), score.toString().c_str());
+    return best.value_or(0);
 }
 
 bool devMode() {
@@ -272,11 +268,13 @@ void MapScene::onChildrenEnteredStage() {
         vorn::log("map: no player selected");
         return;
     }
-    if (!user->getValue("welcomeTutorialShown").asBool()) {
+    // A flag that is none (damaged data) reads as not shown.
+    if (!user->getValue("welcomeTutorialShown").tryAs<bool>().value_or(false)) {
         showPopupLater(&MapScene::showWelcome);
         user->setValue(vorn::Value(true), "welcomeTutorialShown");
         users->userDataChanged();
-    } else if (screenLinks::hasCollectedArtifactParts() && !user->getValue("albumTutorialShown").asBool()) {
+    } else if (screenLinks::hasCollectedArtifactParts() &&
+               !user->getValue("albumTutorialShown").tryAs<bool>().value_or(false)) {
         showPopupLater(&MapScene::showAlbumTutorial);
         user->setValue(vorn::Value(true), "albumTutorialShown");
         users->userDataChanged();

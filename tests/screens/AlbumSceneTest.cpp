@@ -321,6 +321,18 @@ TEST_F(AlbumTest, TheFirstVisitOpensTheTutorialASecondLaterAndTheFirstPlacementC
     EXPECT_EQ(again->getCurrentState(), "default");
 }
 
+// A flag of a kind it never is (the users file can hold anything) reads
+// as not set: the album opens with its tutorial and mends the flag.
+TEST_F(AlbumTest, ADamagedTutorialFlagReadsAsNotSet) {
+    player({"1/a1-perfume-1"}, {}, false);
+    UserManager::instance()->currentUser()->setValue(vorn::Value(vorn::Value::DICT), "insideAlbumTutorialShown");
+    auto scene = std::make_shared<AlbumScene>();
+    run.app.runScene(scene, "appear");
+    EXPECT_EQ(UserManager::instance()->currentUser()->getValue("insideAlbumTutorialShown"), vorn::Value(true));
+    frames(1.05f);
+    EXPECT_EQ(scene->getCurrentState(), "albumTutorial");
+}
+
 TEST_F(AlbumTest, ATutorialClosedByEscapeLeavesTheNextPopupAlone) {
     std::vector<std::string> crete = partsOfPlace(9);
     const std::string last = crete.back();

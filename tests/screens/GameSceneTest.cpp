@@ -296,6 +296,35 @@ TEST_F(GameScreen, RepeatedWinsPayNewStarsOnlyAndKeepTheBestScore) {
     EXPECT_EQ(counter("totalScore"), 450 + 320 + 450 + 700);
 }
 
+// A best score that is no number (the users file can hold anything) is a
+// win of no points: the win is paid as after a one-star win, and its own
+// score replaces the damaged one.
+TEST_F(GameScreen, ADamagedBestScoreIsReadAsNoPointsAndTheWinReplacesIt) {
+    useLevels(entry("1", "data/levels/001.plist", 1000));
+    open("1");
+    vorn::Value list(vorn::Value::ARRAY);
+    list.push_back(vorn::Value(5LL));
+    vorn::Value table(vorn::Value::DICT);
+    table.set(vorn::Value(5LL), "score");
+    const vorn::Value damaged[] = {vorn::Value("abc"), vorn::Value(""), vorn::Value("99999999999999999999"), list,
+                                   table};
+    for (const vorn::Value& previous : damaged) {
+        SCOPED_TRACE(previous.toString());
+        player->getOrCreate("levelResults", vorn::Value::DICT).set(previous, "1");
+        game->restart();
+        step(4.0f);
+        vorn::DataSource::get("score")->set(vorn::Value(450LL));
+        const long long before = counter("gold");
+        LogCapture log;
+        game->win();
+        EXPECT_EQ(log.count("levelResults 1 is no score"), 1) << log.text();
+        // The win and the second star; the first counts as held.
+        EXPECT_EQ(counter("gold") - before, 25 + 20);
+        EXPECT_EQ(player->getValue("levelResults").get("1"), vorn::Value(450LL));
+        game->popState();
+    }
+}
+
 TEST_F(GameScreen, TileCountersDriveTheirAchievements) {
     open("1");
     auto& achievements = *vorn::AchievementManager::instance();

@@ -139,6 +139,28 @@ TEST_F(MapSceneTest, ResultsGiveStarsAndTheFirstGapIsCurrent) {
     EXPECT_FALSE(look(4).starsShown);
 }
 
+// Flags and best scores of kinds they never are (the users file can hold
+// anything): a flag reads as not set, a score as none, and the map opens.
+TEST_F(MapSceneTest, DamagedFlagsAndScoresAreReadAsUnsetAndNone) {
+    vorn::User* ann = addPlayer("Ann");
+    vorn::Value list(vorn::Value::ARRAY);
+    list.push_back(vorn::Value(true));
+    ann->setValue(list, "welcomeTutorialShown");
+    ann->getOrCreate("levelResults", vorn::Value::DICT).set(vorn::Value(vorn::Value::DICT), "1");
+    ann->getOrCreate("levelResults", vorn::Value::DICT).set(vorn::Value("abc"), "2");
+    vorn::test::LogCapture log;
+    const auto map = openMap();
+    EXPECT_GE(log.count("map: levelResults 1 is no score"), 1) << log.text();
+    EXPECT_GE(log.count("map: levelResults 2 is no score"), 1) << log.text();
+    EXPECT_EQ(look(1).stars, "1");
+    EXPECT_EQ(look(2).stars, "1");
+    EXPECT_TRUE(look(3).enabled);
+    // Never shown, as far as the flag tells: the welcome comes, and the flag is mended.
+    frames(1.1f);
+    EXPECT_EQ(map->getCurrentState(), "welcome");
+    EXPECT_EQ(ann->getValue("welcomeTutorialShown"), vorn::Value(true));
+}
+
 TEST_F(MapSceneTest, TheCurrentLevelIsCentredOnTheStrip) {
     vorn::User* ann = addPlayer("Ann");
     ann->setValue(vorn::Value(true), "welcomeTutorialShown");
