@@ -499,10 +499,18 @@ void Value::readPlistDict(Value& value, const tinyxml2::XMLElement* element) {
     // A <key/> without text is the empty key, not a missing one, so that an
     // entry under "" survives a round trip.
     std::optional<std::string> pendingKey;
+    const tinyxml2::XMLElement* pendingKeyElement = nullptr;
+    // An entry whose value is missing is lost: worth a word, as its reader
+    // would otherwise see a default with no sign of the damage.
+    const auto dropPendingKey = [&] {
+        if (pendingKey) warn(pendingKeyElement, "key \"%s\" without a value, skipped", pendingKey->c_str());
+    };
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child;
          child = child->NextSiblingElement()) {
         if (std::strcmp(child->Name(), "key") == 0) {
+            dropPendingKey();
             pendingKey = readText(child);
+            pendingKeyElement = child;
             continue;
         }
         if (!pendingKey) {
@@ -513,6 +521,7 @@ void Value::readPlistDict(Value& value, const tinyxml2::XMLElement* element) {
         entries[*pendingKey] = fromPlistElement(child);
         pendingKey.reset();
     }
+    dropPendingKey();
 }
 
 void Value::readPlistArray(Value& value, const tinyxml2::XMLElement* element) {

@@ -253,14 +253,10 @@ TEST(Plist, ReaderStructure) {
     const std::vector<Case> cases = {
         {"any root name", "<root><string>x</string></root>", "x", Value::STRING},
         {"second child ignored", "<plist><integer>1</integer><integer>2</integer></plist>", "1", Value::INTEGER},
-        {"key replaced by key", "<p><dict><key>a</key><key>b</key><string>x</string></dict></p>", "{b:x}",
-         Value::DICT},
         {"value before key", "<p><dict><string>x</string><key>a</key><integer>1</integer></dict></p>", "{a:1}",
          Value::DICT},
         {"duplicate key", "<p><dict><key>a</key><integer>1</integer><key>a</key><integer>2</integer></dict></p>",
          "{a:2}", Value::DICT},
-        {"pending key dropped", "<p><dict><key>a</key><integer>1</integer><key>b</key></dict></p>", "{a:1}",
-         Value::DICT},
         {"empty key", "<p><dict><key/><integer>1</integer></dict></p>", "{:1}", Value::DICT},
         {"comments and text passed over",
          "<p><dict>\n  <!-- c -->text<key>a</key>\n  <true/>\n</dict></p>", "{a:1}", Value::DICT},
@@ -321,6 +317,10 @@ TEST(Plist, MalformedInputGivesNilOrADefaultAndALogLine) {
         {"non-numeric real", "<p><real>half</real></p>", "0.000000", Value::REAL, "is not a number"},
         {"empty real", "<p><real></real></p>", "0.000000", Value::REAL, "empty <real>"},
         {"value without key", "<p><dict><string>x</string></dict></p>", "{}", Value::DICT, "without a key"},
+        {"key replaced by key", "<p><dict><key>a</key><key>b</key><string>x</string></dict></p>", "{b:x}",
+         Value::DICT, "line 1: key \"a\" without a value, skipped"},
+        {"last key without a value", "<p><dict><key>a</key><integer>1</integer>\n<key>b</key></dict></p>", "{a:1}",
+         Value::DICT, "line 2: key \"b\" without a value, skipped"},
     };
     for (const auto& c : cases) {
         Value v;
