@@ -11,6 +11,7 @@
 #include "services/UserManager.h"
 #include "screens/GalleryScene.h"
 #include "screens/LoadScene.h"
+#include "screens/ProfileKeys.h"
 #include "screens/SplashScene.h"
 #include "widgets/UiDefaults.h"
 
@@ -74,6 +75,7 @@ void MahjongApp::setup() {
         vorn::log("Analytics worker not started [%s]", e.what());
     }
 
+    declareProfileKeys();
     vorn::UserManager* users = vorn::UserManager::instance();
     users->setNewUserCallback(&MahjongApp::giveInitialResources);
     if (!multiUser && !users->currentUser()) users->addUser("user");

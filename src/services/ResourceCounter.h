@@ -16,11 +16,14 @@ struct ResourceCounter {
     std::string name;
     User* owner = nullptr;
 
-    // The full 64-bit amount; 0 for an entry that holds no number.
+    // The full 64-bit amount; 0 for an entry that holds no number. Amounts
+    // are never negative: the users file's reader takes a negative one for
+    // damage, so none is ever kept.
     long long amount() const;
+    // A negative amount is stored as 0.
     void set(long long v);
-    // Adds (a negative delta spends; there is no floor) and returns the new
-    // amount, held at the 64-bit limits rather than wrapping.
+    // Adds (a negative delta spends) and returns the new amount, held at 0
+    // and at the 64-bit maximum rather than wrapping.
     long long add(long long delta);
 
     // Sets "@resources." + name to the counter's amount.

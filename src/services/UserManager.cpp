@@ -9,10 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -56,88 +57,159 @@ bool sameContents(const std::string& a, const std::string& b) {
 
 bool isContainer(const Value& v) { return v.type() == Value::ARRAY || v.type() == Value::DICT; }
 
-bool readsAsInteger(const Value& v) {
-    if (isContainer(v)) return false;
-    try {
-        v.asLongLong();
-        return true;
-    } catch (const std::exception&) {
-        return false;
+using Kind = UserManager::ProfileKey;
+
+// The kinds of the services' own profile keys.
+std::map<std::string, Kind> servicesKeys() {
+    return {
+        {"name", Kind::Text},
+        {"resourceAmounts", Kind::Amounts},
+        {"music_volume", Kind::Volume},
+        {"sound_volume", Kind::Volume},
+        {"fullscreen", Kind::Switch},
+        {"mute_music", Kind::Switch},
+        {"mute_sound", Kind::Switch},
+        {"removesAds", Kind::Switch},
+        {"lifeManagerStart", Kind::Moment},
+        {"lifeManagerUnlimitedDue", Kind::Moment},
+        {"achievementCounts", Kind::Integers},
+        {"achievementCompletions", Kind::Numbers},
+        {"achievementRewards", Kind::List},
+    };
+}
+
+// The kinds of the keys every profile may hold: the services' own, and
+// those the program declared.
+std::map<std::string, Kind>& profileKeys() {
+    static std::map<std::string, Kind> keys = servicesKeys();
+    return keys;
+}
+
+// A value as a log line shows it: reals in short form, text cut short
+// (at a character's start, so the line stays well-formed).
+std::string shown(const Value& v) {
+    if (v.type() == Value::REAL) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v.asDouble());
+        return text;
+    }
+    std::string text = v.toString();
+    if (text.size() <= 40) return text;
+    std::size_t cut = 40;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
+}
+
+// The number a value of the file holds: integers and reals as they are,
+// text as it reads. Switches, dates and containers hold none.
+std::optional<double> numberOf(const Value& v) {
+    switch (v.type()) {
+    case Value::INTEGER:
+    case Value::REAL:
+    case Value::STRING: return v.tryAs<double>();
+    default: return std::nullopt;
     }
 }
 
-bool readsAsVolume(const Value& v) {
-    if (isContainer(v)) return false;
-    try {
-        return std::isfinite(v.asDouble());
-    } catch (const std::exception&) {
-        return false;
+// The same as a whole number; a real beyond the 64-bit range, or no real
+// number at all, is none.
+std::optional<long long> wholeNumberOf(const Value& v) {
+    if (v.type() == Value::INTEGER || v.type() == Value::STRING) return v.tryAs<long long>();
+    const std::optional<double> d = numberOf(v);
+    if (!d || !std::isfinite(*d) || *d < -0x1p63 || *d >= 0x1p63) return std::nullopt;
+    return static_cast<long long>(*d);
+}
+
+// Why a value is no amount (a whole number, never negative); empty when it is one.
+std::string notAnAmount(const Value& v) {
+    if (const std::optional<long long> n = wholeNumberOf(v)) {
+        return *n < 0 ? "is negative (" + shown(v) + ")" : std::string();
+    }
+    return numberOf(v) ? "is impossible (" + shown(v) + ")" : "is not a number";
+}
+
+// Why a value is no volume (a number from 0 to 1); empty when it is one.
+std::string notAVolume(const Value& v) {
+    const std::optional<double> d = numberOf(v);
+    if (!d || std::isnan(*d)) return "is not a number";
+    return *d < 0.0 || *d > 1.0 ? "is out of range (" + shown(v) + ")" : std::string();
+}
+
+// One key of a profile dictionary checked against its kind and mended;
+// each value that does not fit adds a problem.
+void repairKey(Value& profile, const std::string& key, Kind kind,
+               const std::function<void(const std::string&)>& problem) {
+    // A key that holds nothing (a date, or data, in its place) is damaged
+    // as much as one of the wrong kind.
+    if (&profile.get(key) == &Value::null) return;
+    Value& v = profile.get(key);
+    const std::string quoted = "\"" + key + "\"";
+    switch (kind) {
+    case Kind::Text:
+        if (isContainer(v) || v.isNil()) {
+            problem(quoted + " is not text, removed");
+            profile.erase(key);
+        }
+        return;
+    case Kind::Switch:
+        if (isContainer(v) || v.isNil()) {
+            problem(quoted + " is not a switch, reset");
+            profile.erase(key);
+        }
+        return;
+    case Kind::Volume:
+        if (const std::string why = notAVolume(v); !why.empty()) {
+            problem("option " + quoted + " " + why + ", reset");
+            profile.erase(key);
+        }
+        return;
+    case Kind::Moment:
+        if (!wholeNumberOf(v)) {
+            problem(quoted + " is not a number, dropped");
+            profile.erase(key);
+        }
+        return;
+    case Kind::List:
+        if (v.type() != Value::ARRAY) {
+            problem(quoted + " is not a list, dropped");
+            profile.erase(key);
+        }
+        return;
+    case Kind::Amounts:
+    case Kind::Integers:
+    case Kind::Numbers: break;
+    }
+    if (v.type() != Value::DICT) {
+        problem(quoted + " is not a dictionary, " + (kind == Kind::Amounts ? "emptied" : "dropped"));
+        if (kind == Kind::Amounts) profile.set(Value(Value::DICT), key);
+        else profile.erase(key);
+        return;
+    }
+    for (const std::string& entry : v.keys()) {
+        const Value& e = v.get(entry);
+        const std::string where = quoted + " of \"" + entry + "\" ";
+        if (kind == Kind::Amounts) {
+            if (const std::string why = notAnAmount(e); !why.empty()) {
+                problem(where + why + ", read as 0");
+                v.set(Value(0LL), entry);
+            }
+            continue;
+        }
+        const bool fits = kind == Kind::Integers
+                              ? wholeNumberOf(e).has_value()
+                              : std::isfinite(numberOf(e).value_or(std::numeric_limits<double>::quiet_NaN()));
+        if (!fits) {
+            problem(where + "is not a number, dropped");
+            v.erase(entry);
+        }
     }
 }
 
 // One profile dictionary made fit for use; the problems found are added.
 void repairProfile(Value& profile, unsigned index, std::vector<std::string>* problems) {
-    const std::string where = "profile " + std::to_string(index + 1);
-    auto problem = [&](const std::string& text) { problems->push_back(where + ": " + text); };
-
-    if (isContainer(profile.get("name"))) {
-        problem("its name is not text");
-        profile.erase("name");
-    }
-    Value& amounts = profile.get("resourceAmounts");
-    if (amounts.isSet() && amounts.type() != Value::DICT) {
-        problem("\"resourceAmounts\" is not a dictionary");
-        profile.set(Value(Value::DICT), "resourceAmounts");
-    } else if (amounts.isSet()) {
-        for (const std::string& key : amounts.keys()) {
-            if (!readsAsInteger(amounts.get(key)) && amounts.get(key).isSet()) {
-                problem("amount \"" + key + "\" is not a number, read as 0");
-                amounts.set(Value(0LL), key);
-            }
-        }
-    }
-    for (const char* option : {"music_volume", "sound_volume"}) {
-        const Value& v = profile.get(option);
-        if (v.isSet() && !readsAsVolume(v)) {
-            problem(std::string("option \"") + option + "\" is not a number, reset");
-            profile.erase(option);
-        }
-    }
-    for (const char* option : {"fullscreen", "mute_music", "mute_sound", "removesAds"}) {
-        if (isContainer(profile.get(option))) {
-            problem(std::string("\"") + option + "\" is not a switch, reset");
-            profile.erase(option);
-        }
-    }
-    for (const char* key : {"lifeManagerStart", "lifeManagerUnlimitedDue"}) {
-        const Value& v = profile.get(key);
-        if (v.isSet() && !readsAsInteger(v)) {
-            problem(std::string("\"") + key + "\" is not a number, dropped");
-            profile.erase(key);
-        }
-    }
-    for (const char* key : {"achievementCompletions", "achievementCounts"}) {
-        Value& table = profile.get(key);
-        if (!table.isSet()) continue;
-        if (table.type() != Value::DICT) {
-            problem(std::string("\"") + key + "\" is not a dictionary, dropped");
-            profile.erase(key);
-            continue;
-        }
-        for (const std::string& id : table.keys()) {
-            const Value& v = table.get(id);
-            const bool fits = std::string(key) == "achievementCounts" ? readsAsInteger(v) : readsAsVolume(v);
-            if (v.isSet() && !fits) {
-                problem(std::string("\"") + key + "\" of \"" + id + "\" is not a number, dropped");
-                table.erase(id);
-            }
-        }
-    }
-    const Value& rewards = profile.get("achievementRewards");
-    if (rewards.isSet() && rewards.type() != Value::ARRAY) {
-        problem("\"achievementRewards\" is not a list, dropped");
-        profile.erase("achievementRewards");
-    }
+    const std::string where = "profile " + std::to_string(index + 1) + ": ";
+    const auto problem = [&](const std::string& text) { problems->push_back(where + text); };
+    for (const auto& [key, kind] : profileKeys()) repairKey(profile, key, kind, problem);
 }
 
 } // namespace
@@ -170,6 +242,7 @@ std::map<std::string, Value> UserManager::initialSettings() {
 }
 
 void UserManager::resetForTests() {
+    profileKeys() = servicesKeys();
     if (made == nullptr) return;
     UserManager& m = *made;
     for (EventListener* listener : m.optionListenerHandles_) EventDispatcher::instance()->removeListener(listener);
@@ -207,6 +280,8 @@ void UserManager::setStorageFunctions(std::function<Data()> load, std::function<
     loadFunction_ = std::move(load);
     saveFunction_ = std::move(save);
 }
+
+void UserManager::declareProfileKey(const std::string& key, ProfileKey kind) { profileKeys()[key] = kind; }
 
 void UserManager::setLoader(Loader* loader) { loader_ = loader; }
 

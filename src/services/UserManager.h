@@ -77,6 +77,23 @@ public:
     std::string usersFilePath() const;
 
     void setNewUserCallback(std::function<void(User*)> callback) { newUserCallback_ = std::move(callback); }
+    // What a key of every saved profile holds, for the users file's reader
+    // to check. A value that does not fit its kind is mended as the kind
+    // says, and logged, and the file counts as damaged. The services' own
+    // keys are known; a program declares its own before the users data is
+    // first read.
+    enum class ProfileKey {
+        Text,     // text; anything else is removed
+        Switch,   // one value, read as a flag; a list, a dictionary or nothing is reset
+        Volume,   // a number from 0 to 1; anything else is reset
+        Moment,   // a whole number; anything else is removed
+        Amounts,  // a dictionary of whole numbers, never negative; an entry that is none reads as 0
+        Integers, // a dictionary of whole numbers; an entry that is none is removed
+        Numbers,  // a dictionary of finite numbers; an entry that is none is removed
+        List,     // a list; anything else is removed
+    };
+    static void declareProfileKey(const std::string& key, ProfileKey kind);
+
     static void setStorageFunctions(std::function<Data()> load, std::function<void(const Data&)> save);
     static void setLoader(Loader* loader);
     static void setSaver(Saver* saver);
@@ -103,19 +120,19 @@ public:
     void updateDataSource();
 
     // What can be used of users data, or NIL when nothing can: a dictionary
-    // whose "users" array holds only dictionaries, whose counters are numbers
-    // and whose options are of their kinds. Data that is not a whole
+    // whose "users" array holds only dictionaries, whose keys hold what
+    // their kinds allow (see ProfileKey). Data that is not a whole
     // property list gives what is whole before its damage (every profile
     // closed before it). Each repair, and each damaged value the reader
     // mended, adds a line to problems (which may be null); anything not
     // understood but harmless is kept as it is.
     static Value readUsersData(const Data& data, std::vector<std::string>* problems);
 
-    // For tests: the profiles are freed and the manager is as if never
-    // used: no storage functions, loader or saver, nothing waiting to be
+    // For tests: only the services' own profile keys are known, and the
+    // manager, when it was made, is as if never used: the profiles are
+    // freed, no storage functions, loader or saver, nothing waiting to be
     // saved, its option listeners gone from the event dispatcher, and the
-    // users data read again at the next instance(). Does nothing when the
-    // manager was never made.
+    // users data read again at the next instance().
     static void resetForTests();
 
 private:

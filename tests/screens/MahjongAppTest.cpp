@@ -4,6 +4,7 @@
 #include "services/User.h"
 #include "services/UserManager.h"
 #include "screens/MahjongApp.h"
+#include "screens/ProfileKeys.h"
 
 #include "ScreensFixture.h"
 #include "support/LogCapture.h"
@@ -12,6 +13,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,26 @@ TEST(MahjongAppTest, DesignSizeFollowsTheDesktopShape) {
     EXPECT_EQ(app.windowTitle(), "Mahjong");
     EXPECT_EQ(app.dataFolderName(), "VoyaluneMahjong");
     EXPECT_FALSE(app.queryFlag());
+}
+
+// The game's own keys of a profile are checked as the services' are: a best
+// score that is none reads as 0, a flag or list of the wrong kind goes.
+TEST(MahjongAppTest, TheUsersFileReaderChecksTheGamesKeys) {
+    declareProfileKeys();
+    const std::string file = "<plist><dict><key>users</key><array><dict><key>name</key><string>Ann</string>"
+                             "<key>levelResults</key><dict><key>3</key><string>abc</string>"
+                             "<key>4</key><integer>900</integer></dict>"
+                             "<key>welcomeTutorialShown</key><array/>"
+                             "<key>collectedParts</key><string>1/a1-perfume-1</string></dict></array></dict></plist>";
+    std::vector<std::string> problems;
+    const vorn::Value root =
+        vorn::UserManager::readUsersData(vorn::Data(file.data(), static_cast<std::uint32_t>(file.size())), &problems);
+    const vorn::Value& ann = root.get("users").at(0);
+    EXPECT_EQ(ann.get("levelResults").get("3"), vorn::Value(0LL));
+    EXPECT_EQ(ann.get("levelResults").get("4"), vorn::Value(900LL));
+    EXPECT_TRUE(ann.get("welcomeTutorialShown").isNil());
+    EXPECT_TRUE(ann.get("collectedParts").isNil());
+    EXPECT_EQ(problems.size(), 3u);
 }
 
 class GiftsTest : public ScreensTest {

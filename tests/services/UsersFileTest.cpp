@@ -330,15 +330,21 @@ TEST_F(Users, ANewPlayerCallbackMayClearOrReplaceItself) {
     }
 }
 
-TEST_F(Users, CountersHoldSixtyFourBitAmounts) {
+TEST_F(Users, CountersHoldSixtyFourBitAmountsAndNeverGoNegative) {
     User* p1 = users()->addUser("P1");
     EXPECT_FALSE(p1->data().get("resourceAmounts").get("gold").isSet());
     vorn::ResourceCounter& gold = p1->getResource("gold");
     EXPECT_EQ(p1->data().get("resourceAmounts").get("gold"), Value(0LL));
     EXPECT_EQ(DataSource::get("@resources.gold")->value(), Value(0LL));
     gold.set(20);
-    EXPECT_EQ(gold.add(-30), -10);
-    EXPECT_EQ(DataSource::get("@resources.gold")->value(), Value(-10LL));
+    // Never below 0: the users file's reader would take a negative amount
+    // for damage at the next start.
+    EXPECT_EQ(gold.add(-30), 0);
+    EXPECT_EQ(DataSource::get("@resources.gold")->value(), Value(0LL));
+    EXPECT_EQ(p1->data().get("resourceAmounts").get("gold"), Value(0LL));
+    gold.set(-5);
+    EXPECT_EQ(gold.amount(), 0);
+    EXPECT_EQ(gold.add(std::numeric_limits<long long>::min()), 0);
     gold.set(4294967296LL);
     EXPECT_EQ(gold.amount(), 4294967296LL);
     EXPECT_EQ(gold.add(1), 4294967297LL);
@@ -428,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"AmountIsText",
                     usersFile("P1", "<dict><key>name</key><string>P1</string><key>resourceAmounts</key><dict><key>gold</key>"
                                     "<string>lots</string><key>hint</key><integer>4</integer></dict></dict>"),
-                    1, "amount \"gold\" is not a number"},
+                    1, "\"resourceAmounts\" of \"gold\" is not a number"},
         DamagedCase{"VolumeIsNotANumber",
                     usersFile("P1", "<dict><key>name</key><string>P1</string><key>sound_volume</key><real>nan</real>"
                                     "<key>music_volume</key><string>loud</string></dict>"),
@@ -457,6 +463,83 @@ INSTANTIATE_TEST_SUITE_P(
                     "is not well-formed text"},
         DamagedCase{"NotXml", std::string("\x89PNG\r\n\x1a\n garbage", 17), 0, "not a readable property list"}),
     [](const ::testing::TestParamInfo<DamagedCase>& param) { return std::string(param.param.label); });
+
+// Values no run of the game could have written: each gets one line in the
+// log and its default (an amount 0, an option the default setting), no
+// amount stays negative, and the file is kept aside as damaged files are.
+struct ImpossibleCase {
+    const char* label;
+    std::string keys; // of the one profile, besides its name
+    const char* key;  // read back: a key of the profile, or "table/entry"
+    Value expected;
+    std::string line; // what the log says of it, once
+};
+
+void PrintTo(const ImpossibleCase& c, std::ostream* os) { *os << c.label; }
+
+class ImpossibleValue : public Users, public ::testing::WithParamInterface<ImpossibleCase> {};
+
+TEST_P(ImpossibleValue, IsLoggedAndFallsBackToItsDefault) {
+    const ImpossibleCase& c = GetParam();
+    // As the game declares its best scores.
+    UserManager::declareProfileKey("levelResults", UserManager::ProfileKey::Amounts);
+    const std::string bytes = usersFile("P1", "<dict><key>name</key><string>P1</string>" + c.keys + "</dict>");
+    writeUsers(bytes);
+    LogCapture log;
+    User* user = users()->currentUser();
+    ASSERT_NE(user, nullptr);
+    const std::string key = c.key;
+    const auto slash = key.find('/');
+    const Value& got = slash == std::string::npos ? user->getValue(key)
+                                                  : user->getValue(key.substr(0, slash)).get(key.substr(slash + 1));
+    EXPECT_EQ(got, c.expected) << got.toString();
+    if (key.rfind("resourceAmounts/", 0) == 0) {
+        EXPECT_EQ(user->getResource(key.substr(slash + 1)).amount(), c.expected.asLongLong());
+    }
+    EXPECT_EQ(log.count(c.line), 1) << log.text();
+    EXPECT_EQ(log.count("users.xml: damaged, kept as"), 1) << log.text();
+    EXPECT_EQ(readBytes(path() + ".bad"), bytes);
+    // What is saved reads back as it is.
+    users()->save();
+    std::vector<std::string> problems;
+    UserManager::readUsersData(vorn::Data::readFile(path()), &problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+std::string amounts(const std::string& entries) { return "<key>resourceAmounts</key><dict>" + entries + "</dict>"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, ImpossibleValue,
+    ::testing::Values(
+        ImpossibleCase{"InfiniteGold", amounts("<key>gold</key><real>inf</real>"), "resourceAmounts/gold", Value(0LL),
+                       "profile 1: \"resourceAmounts\" of \"gold\" is impossible (inf), read as 0"},
+        ImpossibleCase{"GoldBeyondTheRange", amounts("<key>gold</key><real>1e19</real>"), "resourceAmounts/gold",
+                       Value(0LL), "\"resourceAmounts\" of \"gold\" is impossible (1e+19), read as 0"},
+        ImpossibleCase{"NegativeGold", amounts("<key>gold</key><integer>-50</integer>"), "resourceAmounts/gold",
+                       Value(0LL), "\"resourceAmounts\" of \"gold\" is negative (-50), read as 0"},
+        ImpossibleCase{"ADateForGold", amounts("<key>gold</key><date>2024-05-01T10:00:00Z</date>"),
+                       "resourceAmounts/gold", Value(0LL),
+                       "\"resourceAmounts\" of \"gold\" is not a number, read as 0"},
+        ImpossibleCase{"GoldWithoutAValue", amounts("<key>hint</key><integer>2</integer><key>gold</key>"),
+                       "resourceAmounts/gold", Value(), "key \"gold\" without a value, skipped"},
+        ImpossibleCase{"NegativeHint", amounts("<key>hint</key><integer>-3</integer>"), "resourceAmounts/hint",
+                       Value(0LL), "\"resourceAmounts\" of \"hint\" is negative (-3), read as 0"},
+        ImpossibleCase{"UndoBelow32Bits", amounts("<key>undo</key><integer>-2147483649</integer>"),
+                       "resourceAmounts/undo", Value(0LL),
+                       "\"resourceAmounts\" of \"undo\" is negative (-2147483649), read as 0"},
+        ImpossibleCase{"ANegativeScore", "<key>levelResults</key><dict><key>3</key><integer>-100</integer></dict>",
+                       "levelResults/3", Value(0LL), "\"levelResults\" of \"3\" is negative (-100), read as 0"},
+        ImpossibleCase{"AScoreThatIsNoNumber", "<key>levelResults</key><dict><key>3</key><string>abc</string></dict>",
+                       "levelResults/3", Value(0LL), "\"levelResults\" of \"3\" is not a number, read as 0"},
+        ImpossibleCase{"AnInfiniteScore", "<key>levelResults</key><dict><key>2</key><real>-inf</real></dict>",
+                       "levelResults/2", Value(0LL), "\"levelResults\" of \"2\" is impossible (-inf), read as 0"},
+        ImpossibleCase{"ANegativeVolume", "<key>sound_volume</key><integer>-5</integer>", "sound_volume", Value(1.0),
+                       "option \"sound_volume\" is out of range (-5), reset"},
+        ImpossibleCase{"AHugeVolume", "<key>music_volume</key><real>1e308</real>", "music_volume", Value(1.0),
+                       "option \"music_volume\" is out of range (1e+308), reset"},
+        ImpossibleCase{"ADateForASwitch", "<key>mute_music</key><date>2024-05-01T10:00:00Z</date>", "mute_music",
+                       Value(false), "\"mute_music\" is not a switch, reset"}),
+    [](const ::testing::TestParamInfo<ImpossibleCase>& param) { return std::string(param.param.label); });
 
 // A file cut at every byte: every profile whole in the part before the cut
 // comes back as it was, the selection with it once its entry is whole, and
