@@ -75,6 +75,21 @@ bool replaceFile(const std::string& from, const std::string& to, std::string* er
 #endif
 }
 
+// Where a write to path lands: through symbolic links to the file they
+// name, so that a link stays a link and its target is what is replaced.
+// A dangling link gets its target made; a chain too long (a loop) is left
+// as it is.
+std::string linkTarget(const std::string& path) {
+    std::filesystem::path at(path);
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec)); ++hops) {
+        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec) break;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at.string();
+}
+
 std::string temporaryName(const std::string& target) {
     static std::atomic<unsigned> counter{0};
 #ifdef _WIN32
@@ -207,7 +222,9 @@ bool Data::writeFile(const char* path) const {
         log("Can't write: %s [%s]", "", "empty path");
         return false;
     }
-    const std::string target = path;
+    // The temporary file goes beside the file replaced, so that the rename
+    // stays on one file system.
+    const std::string target = linkTarget(path);
     const std::string temporary = temporaryName(target);
     FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) {

@@ -46,8 +46,10 @@ public:
 
     // Replaces the file atomically: the bytes go to a temporary file in the
     // same folder, are flushed to disk and then renamed over the target, so
-    // a crash or a full disk never leaves a half-written file. False (and a
-    // log line) when anything fails; the old file is then untouched.
+    // a crash or a full disk never leaves a half-written file. A symbolic
+    // link is written through: the file it names is replaced, and the link
+    // stays. False (and a log line) when anything fails; the old file is
+    // then untouched.
     [[nodiscard]] bool writeFile(const char* path) const;
     [[nodiscard]] bool writeFile(const std::string& path) const;
 

@@ -195,6 +195,42 @@ TEST(Data, WriteReplacesTheWholeFileAndLeavesNoTemporaryFiles) {
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"users.xml"});
 }
 
+// A file kept elsewhere through a symbolic link (a synced folder, say) is
+// written where the link leads: the link stays and its target is replaced,
+// through a chain of links, relative or absolute, and a dangling link gets
+// its target.
+TEST(Data, WritingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+    namespace fs = std::filesystem;
+    vorn::test::TempDir dir;
+    fs::create_directories(dir.path() / "synced");
+    fs::create_directories(dir.path() / "data");
+    const fs::path target = dir.path() / "synced" / "users.xml";
+    struct Case {
+        const char* label;
+        std::vector<std::pair<fs::path, fs::path>> links; // link -> what it holds, the first one written
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"relative", {{"data/users.xml", "../synced/users.xml"}}, true},
+        {"absolute", {{"data/users.xml", target}}, true},
+        {"chain", {{"data/users.xml", "users.link"}, {"data/users.link", target}}, true},
+        {"dangling", {{"data/users.xml", "../synced/users.xml"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(target);
+        for (const auto& entry : fs::directory_iterator(dir.path() / "data")) fs::remove(entry.path());
+        if (c.targetExists) vorn::test::writeBytes(target.string(), "old");
+        for (const auto& [link, to] : c.links) fs::create_symlink(to, dir.path() / link);
+        const std::string written = (dir.path() / c.links.front().first).string();
+        ASSERT_TRUE(dataOf("new").writeFile(written));
+        EXPECT_EQ(vorn::test::readBytes(target.string()), "new");
+        for (const auto& link : c.links) EXPECT_TRUE(fs::is_symlink(dir.path() / link.first));
+        EXPECT_EQ(vorn::test::readBytes(written), "new");
+        EXPECT_EQ(folderEntries(dir.path() / "synced"), std::vector<std::string>{"users.xml"});
+    }
+}
+
 TEST(Data, FailedWriteReturnsFalseLogsAndKeepsWhatWasThere) {
     vorn::test::TempDir dir;
     const std::string inMissingFolder = dir.file("no/such/folder/file");
