@@ -191,10 +191,35 @@ void LoadScene::finishLoading() {
                                    runNewScene(std::make_shared<MapScene>(), "appear");
                                }));
     vorn::VM::registerFunction("addUser", std::function<void()>(&LoadScene::addFirstUser));
+    vorn::VM::registerFunction("closeUsersNotice", std::function<void()>([] {
+                                   vorn::Application* app = vorn::Application::instance();
+                                   const std::shared_ptr<vorn::Scene> running = app ? app->runningScene() : nullptr;
+                                   if (const auto scene = std::dynamic_pointer_cast<LoadScene>(running)) {
+                                       scene->closeUsersNotice();
+                                   }
+                               }));
     if (LevelList::instance()->empty()) {
         MahjongApp::stopForMissingData("data/levels.json holds no playable level");
         return;
     }
+    if (vorn::UserManager::instance()->isFileUnreadable()) {
+        // Told on screen, not only in the log: the player would otherwise
+        // take the request for a new name for the loss of every player.
+        pushState();
+        setState("users_unreadable");
+        treeLog::later(*this, "LoadScene", "users unreadable", 0.5f);
+        return;
+    }
+    goOn();
+}
+
+void LoadScene::closeUsersNotice() {
+    if (getCurrentState() != "users_unreadable") return;
+    popState();
+    goOn();
+}
+
+void LoadScene::goOn() {
     if (multiUser && !vorn::UserManager::instance()->currentUser()) {
         openNewUserPopup();
     } else {

@@ -17,7 +17,8 @@ class Resource;
 // hands each to the main thread, which finishes it (texture uploads),
 // counts it and publishes the share done in "progress". Once all are in and
 // the users file is read, the screen goes on to the map, or first asks a
-// new player's name in its "new_user" popup.
+// new player's name in its "new_user" popup; a users file that is there
+// but could not be read is told of first, in the "users_unreadable" popup.
 //
 // The worker owns what it works with (its copy of the list and its share
 // of the hand-over queue), so the screen may go away while it still loads.
@@ -35,6 +36,9 @@ public:
 
     // "addUser": the first player, named by "new_user_name", then the map.
     static void addFirstUser();
+    // "closeUsersNotice": the notice of a users file that could not be
+    // read is closed, and the screen goes on as after loading.
+    void closeUsersNotice();
     static void goToMap();
 
     std::uint32_t total() const { return total_; }
@@ -60,6 +64,8 @@ private:
 
     static void preloadThread(const std::shared_ptr<Queue>& queue, const vorn::Value& list, std::uint32_t total);
     void finishLoading();
+    // To the map, or first to the new player's popup.
+    void goOn();
     void openNewUserPopup();
 
     vorn::Value preloadList_;

@@ -8,6 +8,7 @@
 #include "services/User.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -53,6 +54,27 @@ bool sameContents(const std::string& a, const std::string& b) {
         }
     }
     return first.eof() && second.eof();
+}
+
+// Why a users file that is there cannot be read; empty when it can be, or
+// when there is none. Only regular files are opened (a named pipe would
+// block the start).
+std::string whyUnreadable(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return {};
+    if (ec) return ec.message();
+    if (status.type() != std::filesystem::file_type::regular) return "not a file";
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return std::error_code(errno, std::generic_category()).message();
+    std::fclose(file);
+    return {};
+}
+
+bool hasBytes(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return !ec && size > 0;
 }
 
 bool isContainer(const Value& v) { return v.type() == Value::ARRAY || v.type() == Value::DICT; }
@@ -258,7 +280,9 @@ void UserManager::resetForTests() {
     m.defaultSettings_ = initialSettings();
     m.newUserCallback_ = nullptr;
     m.otherRootEntries_ = Value(Value::DICT);
-    m.savesBlocked_ = false;
+    m.savesRefused_.clear();
+    m.refusalLogged_ = false;
+    m.unreadable_ = false;
     m.savedThisFrame_ = false;
     m.savePending_ = false;
     loader_ = nullptr;
@@ -293,8 +317,22 @@ void UserManager::load() {
     } else if (loadFunction_) {
         loadData(loadFunction_());
     } else {
+        const std::string path = usersFilePath();
+        // A file that is there but cannot be read holds players all the
+        // same: taken for a missing one, it would be replaced at the first
+        // save.
+        std::string unreadable = whyUnreadable(path);
         bool cut = false;
-        const Data data = Data::readFile(usersFilePath(), kMaxFileSize, &cut);
+        const Data data = unreadable.empty() ? Data::readFile(path, kMaxFileSize, &cut) : Data();
+        if (unreadable.empty() && data.empty() && hasBytes(path)) unreadable = "it could not be read to its end";
+        if (!unreadable.empty()) {
+            log("%s: it is there but cannot be read [%s]; it is kept as it is, and nothing is saved in this run",
+                kFileName, unreadable.c_str());
+            unreadable_ = true;
+            savesRefused_ = "the file there could not be read";
+            loaded_ = true;
+            return;
+        }
         std::vector<std::string> problems;
         if (cut) problems.push_back("larger than " + std::to_string(kMaxFileSize >> 20) + " MB; only its start is read");
         use(data, std::move(problems), true);
@@ -355,7 +393,7 @@ void UserManager::loadData(const Data& data) { use(data, {}, loader_ == nullptr 
 void UserManager::use(const Data& data, std::vector<std::string> problems, bool keepDamagedFile) {
     const Value root = readUsersData(data, &problems);
     for (const std::string& problem : problems) log("%s: %s", kFileName, problem.c_str());
-    if (!problems.empty() && keepDamagedFile) savesBlocked_ = !setAside();
+    if (!problems.empty() && keepDamagedFile && !setAside()) savesRefused_ = "the damaged file has not been kept aside";
     if (root.isNil()) {
         loaded_ = true;
         return;
@@ -418,8 +456,10 @@ void UserManager::save() {
 
 void UserManager::write() {
     if (!loaded_ || selected_ == nullptr) return;
-    if (savesBlocked_) {
-        log("%s not saved: the damaged file has not been kept aside", kFileName);
+    if (!savesRefused_.empty()) {
+        // Once: a slider dragged would otherwise say so every frame.
+        if (!refusalLogged_) log("%s not saved: %s; nothing is saved in this run", kFileName, savesRefused_.c_str());
+        refusalLogged_ = true;
         return;
     }
     Value root = otherRootEntries_;

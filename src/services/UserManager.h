@@ -72,6 +72,9 @@ public:
 
     User* currentUser() const { return selected_; }
     bool isLoaded() const { return loaded_; }
+    // The users file is there but could not be read: it is kept as it is,
+    // and nothing is saved in this run.
+    bool isFileUnreadable() const { return unreadable_; }
     const std::vector<User*>& users() const { return users_; }
     const std::map<std::string, Value>& defaultSettings() const { return defaultSettings_; }
     std::string usersFilePath() const;
@@ -173,8 +176,11 @@ private:
     std::vector<User*> removed_;
     bool optionListeners_ = false;
     std::vector<EventListener*> optionListenerHandles_;
-    // A damaged file could not be kept aside: it must not be overwritten.
-    bool savesBlocked_ = false;
+    // Why the users file must not be written in this run (a damaged file
+    // not kept aside, a file that could not be read); empty when it may be.
+    std::string savesRefused_;
+    bool refusalLogged_ = false;
+    bool unreadable_ = false;
     bool savedThisFrame_ = false;
     bool savePending_ = false;
     int batchDepth_ = 0;

@@ -21,6 +21,7 @@
 #include <X11/Xutil.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -40,6 +41,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -309,6 +311,12 @@ public:
     void setWorkingDirectory(const std::string& folder) { workingDirectory_ = folder; }
     // A variable of the program's environment only.
     void setEnvironment(const std::string& name, const std::string& value) { environment_[name] = value; }
+    // The program runs as that user (for a test run as root: root may read
+    // any file, whatever its mode says).
+    void runAs(uid_t user, gid_t group) {
+        user_ = user;
+        group_ = group;
+    }
 
     // Where the program's standard output and standard error go.
     enum class Streams {
@@ -345,6 +353,7 @@ public:
                 const rlimit limit{static_cast<rlim_t>(fileLimit_), static_cast<rlim_t>(fileLimit_)};
                 if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(124);
             }
+            if (user_ && (setgroups(0, nullptr) != 0 || setgid(group_) != 0 || setuid(*user_) != 0)) _exit(123);
             execl(VORN_MAHJONG_BINARY, VORN_MAHJONG_BINARY, static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -438,6 +447,8 @@ private:
     std::string dataHome_;
     std::string workingDirectory_;
     std::map<std::string, std::string> environment_;
+    std::optional<uid_t> user_;
+    gid_t group_ = 0;
     mutable std::string log_;
 };
 

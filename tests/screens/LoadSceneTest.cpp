@@ -179,6 +179,45 @@ TEST_F(LoadSceneTest, ANewPlayerIsAskedForANameFirst) {
     EXPECT_FALSE(find("loadCover")->isVisible());
 }
 
+// A users file that is there but cannot be read (here a folder stands in
+// its place; the end-to-end run has one the player may not read) is told
+// of on screen before the new player's popup, and never written over.
+TEST_F(LoadSceneTest, AnUnreadableUsersFileIsToldOfBeforeTheNameIsAsked) {
+    const std::string users = userFolder() + "/users.xml";
+    std::filesystem::create_directories(users + "/players");
+    preloadList(fourNames);
+    std::weak_ptr<LoadScene> loading = startLoading();
+    runJobs();
+    run.step(1.0f / 60.0f);
+    const auto screen = loading.lock();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->getCurrentState(), "users_unreadable");
+    frames(0.5f);
+    const auto notice = find("usersNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(find("newUserPopup")->isVisible());
+    const auto text = find<vorn::Text>("usersNoticeText");
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->getText().find("nothing is saved while the game runs"), std::string::npos) << text->getText();
+
+    const auto ok = find("usersNoticeOk");
+    ASSERT_TRUE(ok);
+    click(centreOf(*ok));
+    EXPECT_EQ(screen->getCurrentState(), "new_user");
+    EXPECT_EQ(screen->stateStack(), std::vector<std::string>{"default"});
+    // The command does nothing once the notice is closed.
+    vorn::VM::execute("closeUsersNotice()");
+    EXPECT_EQ(screen->getCurrentState(), "new_user");
+
+    run.app.textInput("Zoe");
+    vorn::VM::execute("addUser()");
+    ASSERT_TRUE(std::dynamic_pointer_cast<MapScene>(run.app.runningScene()));
+    frames(0.2f);
+    vorn::UserManager::instance()->flushPendingSave();
+    EXPECT_TRUE(std::filesystem::is_directory(users + "/players"));
+}
+
 TEST_F(LoadSceneTest, APopupWithoutItsFieldStillWaitsForAName) {
     preloadList(fourNames);
     std::filesystem::create_directories(tree.path() / "data/scenes");

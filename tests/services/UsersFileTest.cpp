@@ -13,8 +13,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -619,6 +623,56 @@ TEST_F(Users, AnOversizedFileIsReadOnlyInPartAndKeptWhole) {
     EXPECT_EQ(manager->currentUser(), manager->users()[0]);
     EXPECT_EQ(log.count("users.xml: larger than 4 MB; only its start is read"), 1) << log.text().substr(0, 2000);
     EXPECT_TRUE(readBytes(path() + ".bad") == bytes);
+}
+
+// A users file that is there but cannot be read holds players all the same:
+// it is not taken for a missing one, and nothing is written over it in the
+// run, however much is played.
+TEST_F(Users, AFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
+    struct Case {
+        const char* label;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder in its place",
+         [](const std::string& at) { std::filesystem::create_directories(at + "/players"); }, "not a file"},
+        {"no leave to read it",
+         [](const std::string& at) {
+             writeBytes(at, usersFile("P1", kP1));
+             std::filesystem::permissions(at, std::filesystem::perms::none);
+         },
+         "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (std::string(c.reason) == "Permission denied" && geteuid() == 0) {
+            // Root reads any file: the end-to-end run covers this case, as another user.
+            continue;
+        }
+        std::filesystem::remove_all(path());
+        c.make(path());
+        UserManager::resetForTests();
+        LogCapture log;
+        EXPECT_TRUE(users()->isLoaded());
+        EXPECT_TRUE(users()->isFileUnreadable());
+        EXPECT_TRUE(users()->users().empty());
+        users()->addUser("New")->getResource("gold").add(5);
+        for (int i = 0; i < 3; ++i) frame();
+        users()->save();
+        UserManager::saveAtExit();
+        EXPECT_EQ(log.count(std::string("users.xml: it is there but cannot be read [") + c.reason + "]"), 1)
+            << log.text();
+        EXPECT_EQ(log.count("users.xml not saved: the file there could not be read"), 1) << log.text();
+        EXPECT_EQ(log.count("File not found: " + path()), 0) << log.text();
+        std::filesystem::permissions(path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+        if (std::filesystem::is_directory(path())) {
+            EXPECT_TRUE(std::filesystem::is_directory(path() + "/players"));
+        } else {
+            EXPECT_EQ(readBytes(path()), usersFile("P1", kP1));
+        }
+        EXPECT_FALSE(std::filesystem::exists(path() + ".bad"));
+    }
 }
 
 TEST_F(Users, ASoundFileIsNeitherRepairedNorSetAside) {

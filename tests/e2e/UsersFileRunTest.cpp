@@ -1,0 +1,103 @@
+// The users file at its edges, met by the real program: a file the player
+// may not read.
+#include "ProgramRun.h"
+
+#include "core/Data.h"
+#include "core/Value.h"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+using vorn::test::eventually;
+using vorn::test::has;
+using vorn::test::node;
+using vorn::test::Nodes;
+using vorn::test::readBytes;
+using vorn::test::writeBytes;
+namespace fs = std::filesystem;
+namespace record = vorn::test::record;
+
+// Ann, past the first-run popups.
+const std::string kPastThePopups = record::flag("welcomeTutorialShown") + record::flag("albumTutorialShown");
+
+class UsersFileRun : public vorn::test::ProgramRunTest {
+protected:
+    std::string usersPath() const { return program_.userFolder() + "/users.xml"; }
+
+    // The names in the per-user folder.
+    std::set<std::string> folderEntries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(program_.userFolder())) names.insert(entry.path().filename());
+        return names;
+    }
+};
+
+// A users file the player's account may not read is not a missing one:
+// the game says so on screen, lets the player play, and leaves the file as
+// it was; the player's old players are there again once it can be read.
+TEST_F(UsersFileRun, AFileThePlayerMayNotReadIsKeptAndThePlayerIsTold) {
+    writeAnn(kPastThePopups + record::amounts(321, 3, 3, 2) + record::wonLevels(4));
+    const std::string before = readBytes(usersPath());
+    if (geteuid() == 0) {
+        // Root reads any file, whatever its mode: the program runs as
+        // another user, who owns the folder (so that nothing but the
+        // program's own care keeps the file) but may not read the file.
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr) GTEST_SKIP() << "runs as root, and there is no user \"nobody\" to run the program as";
+        fs::create_directories(home_.path() / "cache");
+        for (const fs::path& p : {home_.path(), fs::path(program_.userFolder()), home_.path() / "cache"}) {
+            ASSERT_EQ(chown(p.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << p;
+        }
+        program_.setEnvironment("XDG_CACHE_HOME", (home_.path() / "cache").string());
+        program_.runAs(nobody->pw_uid, nobody->pw_gid);
+    }
+    ASSERT_EQ(chmod(usersPath().c_str(), 0), 0);
+    struct stat was {};
+    ASSERT_EQ(stat(usersPath().c_str(), &was), 0);
+
+    program_.start();
+    ASSERT_TRUE(waitForLog("users.xml: it is there but cannot be read [Permission denied]; it is kept as it is"))
+        << log();
+    const Nodes notice = waitTree("LoadScene", "users unreadable");
+    ASSERT_FALSE(notice.empty()) << log();
+    EXPECT_TRUE(has(node(notice, "usersNotice"), "shown=1")) << node(notice, "usersNotice");
+    EXPECT_TRUE(has(node(notice, "usersNotice/usersNoticeText"), "The file of saved players is there"))
+        << node(notice, "usersNotice/usersNoticeText");
+    EXPECT_FALSE(has(node(notice, "newUserPopup"), "shown=1")) << node(notice, "newUserPopup");
+    shoot("notice");
+
+    // Played as a new player: the name asked for, the map, gold earned.
+    ASSERT_TRUE(click(vorn::test::centreOf(node(notice, "usersNotice/usersNoticeOk"))));
+    const Nodes asked = waitTree("LoadScene", "new player");
+    ASSERT_FALSE(asked.empty()) << log();
+    std::string erase = "key --delay 10";
+    for (int i = 0; i < 24; ++i) erase += " BackSpace";
+    ASSERT_TRUE(keyboard(erase));
+    ASSERT_TRUE(keyboard("type --delay 40 Bo"));
+    ASSERT_TRUE(eventually([&] { return logged("WM_CHAR o"); })) << log();
+    ASSERT_TRUE(click(vorn::test::centreOf(node(asked, "newUserPopup/newUserOk"))));
+    ASSERT_FALSE(waitTree("MapScene", "after entry").empty()) << log();
+    EXPECT_EQ(closeProgram(), 0);
+
+    EXPECT_TRUE(logged("users.xml not saved: the file there could not be read; nothing is saved in this run")) << log();
+    EXPECT_FALSE(logged("File not found: " + usersPath())) << log();
+    struct stat now {};
+    ASSERT_EQ(stat(usersPath().c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino) << "the file was replaced";
+    EXPECT_EQ(now.st_mode & 07777, 0u);
+    EXPECT_EQ(readBytes(usersPath()), before);
+    for (const std::string& name : folderEntries()) {
+        EXPECT_TRUE(name == "users.xml" || name.rfind("users.xml", 0) != 0) << name << " was made beside it";
+    }
+}
+
+} // namespace
