@@ -9,12 +9,14 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +47,23 @@ bool widenInto(const std::string& text, LPWSTR out, int units) {
     MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out, units);
     return true;
 }
+
+DWORD errorOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
+    default: return ERROR_GEN_FAILURE;
+    }
+}
+
+// One past the descriptor, so that no handle is null.
+HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd) + 1); }
+
+int descriptorOf(HANDLE handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle) - 1); }
 
 bool makeFolders(const std::string& path) {
     std::string partial;
@@ -150,7 +169,41 @@ BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
     return FALSE;
 }
 
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD, HANDLE) {
+    const std::string path = narrow(name);
+    if (path.empty() || creation != OPEN_ALWAYS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const bool reads = (access & GENERIC_READ) != 0;
+    const bool writes = (access & GENERIC_WRITE) != 0;
+    const int mode = reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+    const int fd = ::open(path.c_str(), mode | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        SetLastError(errorOf(errno));
+        return INVALID_HANDLE_VALUE;
+    }
+    if (shareMode == 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        SetLastError(errorOf(error));
+        return INVALID_HANDLE_VALUE;
+    }
+    SetLastError(0);
+    return handleOf(fd);
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return ::close(descriptorOf(handle)) == 0 ? TRUE : FALSE;
+}
+
 DWORD GetLastError() { return lastError; }
+
+void SetLastError(DWORD error) { lastError = error; }
 
 BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) {
     if (!buffer || !size) return FALSE;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shell, user, text-conversion and message-box calls of our Windows layer.
+// Shell, user, file, text-conversion and message-box calls of our Windows layer.
 
 #include "platform/win32_types.h"
 
@@ -12,7 +12,17 @@
 #define SW_SHOWMINIMIZED 2
 #define SW_MINIMIZE 6
 #define SW_SHOW 5
+#define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_ACCESS_DENIED 5L
+#define ERROR_GEN_FAILURE 31L
+#define ERROR_SHARING_VIOLATION 32L
+#define ERROR_INVALID_PARAMETER 87L
 #define ERROR_ALREADY_EXISTS 183L
+#define GENERIC_READ 0x80000000UL
+#define GENERIC_WRITE 0x40000000UL
+#define OPEN_ALWAYS 4
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
 #define MB_OK 0x00000000L
 #define MB_ICONERROR 0x00000010L
 
@@ -23,8 +33,21 @@ using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
 BOOL PathAppendW(LPWSTR path, LPCWSTR more);
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES attributes);
+
+// Opens a file, made when missing (OPEN_ALWAYS, the one disposition
+// supported). A share mode of 0 asks for the file alone: while the handle is
+// open, every other open asking for it alone, by this process or another,
+// fails with ERROR_SHARING_VIOLATION. Here that is an advisory lock (flock),
+// which the system lets go of when the process ends, however it ends; opens
+// that share the file are not refused, as they would be on Windows. The
+// handle is not inherited by programs started later.
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security, DWORD creation,
+                   DWORD flags, HANDLE templateFile);
+BOOL CloseHandle(HANDLE handle);
+
 BOOL GetUserNameW(LPWSTR buffer, LPDWORD size);
 DWORD GetLastError();
+void SetLastError(DWORD error);
 
 // Opens a document or address with the desktop's handler; never through a shell.
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters,
