@@ -10,6 +10,12 @@ int main() {
     // The application lives until the process ends: exit-time handlers
     // still log through it.
     auto* app = new MahjongApp();
+    // Before anything of the folder is touched, the log included: the copy
+    // running there keeps it as it is.
+    if (!app->claimDataFolder()) {
+        MessageBoxA(nullptr, "The game is already running.", "Mahjong", MB_OK | MB_ICONERROR);
+        return 1;
+    }
     vorn::ResourceManager::instance()->addSearchPath("data_variants/portals");
     return vorn::runMainLoop(app);
 }

@@ -35,6 +35,11 @@ std::atomic<Application*> current{nullptr};
 
 unsigned buttonBit(eButtonName button) { return button == BUTTON_RIGHT ? 2u : 1u; }
 
+// The data folder this process claimed; the lock file's handle stays open
+// until the process ends.
+constexpr const char* kLockFile = "running.lock";
+std::string claimedFolder;
+
 // The running application's current scene, held for the command's call:
 // a command may make another scene current.
 std::shared_ptr<Scene> currentScene() {
@@ -168,6 +173,29 @@ bool Application::queryFlag() { return true; }
 std::string Application::dataFolderName() { return Platform::instance()->appFolderName(); }
 
 std::string Application::windowTitle() { return {}; }
+
+bool Application::claimDataFolder() {
+    const std::string folder = Platform::instance()->writableFolder(dataFolderName());
+    if (folder == claimedFolder) return true;
+    const std::wstring lockPath = Platform::instance()->utf8ToUtf16(folder + "/" + kLockFile);
+    // Never closed: the system lets go of it when the process ends, however it ends.
+    const HANDLE lock = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (lock == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION) {
+            log("Another copy of the program runs on %s; this one leaves it alone", folder.c_str());
+            return false;
+        }
+        log("The lock of %s could not be taken (error %u); going on without it", folder.c_str(),
+            static_cast<unsigned>(error));
+        return true;
+    }
+    claimedFolder = folder;
+    // The folder is this program's: its log may start (and say what follows).
+    Platform::instance()->setDataFolderNamer(this);
+    return true;
+}
 
 void Application::update(float dt) {
     dt = std::min(dt, 10.0f);

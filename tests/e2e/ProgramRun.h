@@ -329,9 +329,11 @@ public:
     // The most file descriptors the program may have open (ulimit -n); 0 for the test's own limit.
     void setFileLimit(int limit) { fileLimit_ = limit; }
 
-    void start() {
+    // freshLog false: a copy started beside another that runs on the same
+    // folder leaves that one's log as it is.
+    void start(bool freshLog = true) {
         // What a run before this one wrote must not be taken for this one's.
-        std::filesystem::remove(userFolder() + "/log.txt");
+        if (freshLog) std::filesystem::remove(userFolder() + "/log.txt");
         log_.clear();
         output_ = out_.file("stdout.txt");
         errorOutput_ = out_.file("stderr.txt");

@@ -1,5 +1,6 @@
 // The users file at its edges, met by the real program: a file the player
-// may not read.
+// may not read, two copies of the game on one data folder, and a copy
+// killed with the folder's lock held.
 #include "ProgramRun.h"
 
 #include "core/Data.h"
@@ -21,6 +22,7 @@ using vorn::test::eventually;
 using vorn::test::has;
 using vorn::test::node;
 using vorn::test::Nodes;
+using vorn::test::ProgramRun;
 using vorn::test::readBytes;
 using vorn::test::writeBytes;
 namespace fs = std::filesystem;
@@ -38,6 +40,14 @@ protected:
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(program_.userFolder())) names.insert(entry.path().filename());
         return names;
+    }
+
+    // A copy of the program beside the test's own, on its display and data
+    // folder, leaving the log of the one running there as it is.
+    void startCopy(ProgramRun& copy) const {
+        copy.setDisplay(screen_->name());
+        copy.setDataHome(home_.path().string());
+        copy.start(false);
     }
 };
 
@@ -98,6 +108,47 @@ TEST_F(UsersFileRun, AFileThePlayerMayNotReadIsKeptAndThePlayerIsTold) {
     for (const std::string& name : folderEntries()) {
         EXPECT_TRUE(name == "users.xml" || name.rfind("users.xml", 0) != 0) << name << " was made beside it";
     }
+}
+
+// Two copies on one data folder would each save its own state, the later
+// save dropping what the other won: a second start says that the game is
+// already running and ends, and the folder is left to the first copy.
+TEST_F(UsersFileRun, ASecondCopyOnTheSameFolderEndsWithoutTouchingIt) {
+    writeAnn(kPastThePopups + record::amounts(321, 3, 3, 2) + record::wonLevels(4));
+    program_.start();
+    ASSERT_FALSE(waitTree("MapScene", "after entry").empty()) << log();
+    const std::string users = usersFileText();
+    const std::string logPath = program_.userFolder() + "/log.txt";
+    const std::string firstLog = readBytes(logPath);
+
+    ProgramRun second;
+    startCopy(second);
+    EXPECT_EQ(second.waitForExit(), 1) << second.output();
+    EXPECT_TRUE(has(second.output(), "The game is already running")) << second.output();
+    EXPECT_FALSE(has(second.output(), "users.xml")) << second.output();
+    EXPECT_EQ(usersFileText(), users);
+    EXPECT_EQ(readBytes(logPath).rfind(firstLog, 0), 0u) << "the running copy's log was cut";
+
+    // The first copy plays on and saves as before.
+    ASSERT_TRUE(click(vorn::test::centreOf(node(tree("MapScene", "after entry"), "topLeft/playersButton"))));
+    ASSERT_FALSE(waitTree("MapScene", "state users").empty()) << log();
+    EXPECT_EQ(closeProgram(), 0);
+    EXPECT_EQ(player("Ann").get("resourceAmounts").get("gold"), vorn::Value(321LL)) << usersFileText();
+}
+
+// A copy that ends without letting go of anything (a crash, a power cut, a
+// kill -9) leaves no lock behind: the next start plays as ever.
+TEST_F(UsersFileRun, ACopyKilledWithTheLockHeldDoesNotBlockTheNextStart) {
+    writeAnn(kPastThePopups + record::amounts(321, 3, 3, 2));
+    program_.start();
+    ASSERT_FALSE(waitTree("MapScene", "after entry").empty()) << log();
+    program_.kill();
+    EXPECT_TRUE(fs::exists(program_.userFolder() + "/running.lock"));
+
+    program_.start();
+    ASSERT_FALSE(waitTree("MapScene", "after entry").empty()) << log() << program_.output();
+    EXPECT_FALSE(logged("already running")) << log();
+    EXPECT_EQ(closeProgram(), 0);
 }
 
 } // namespace
