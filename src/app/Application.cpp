@@ -2,6 +2,7 @@
 
 #include "audio/AudioEngine.h"
 #include "audio/MusicPlayer.h"
+#include "core/Data.h"
 #include "core/DataSource.h"
 #include "core/EventDispatcher.h"
 #include "core/Log.h"
@@ -194,6 +195,8 @@ bool Application::claimDataFolder() {
     claimedFolder = folder;
     // The folder is this program's: its log may start (and say what follows).
     Platform::instance()->setDataFolderNamer(this);
+    // Alone on the folder: what saves cut short left there is no one's.
+    Data::removeLeftovers(folder);
     return true;
 }
 

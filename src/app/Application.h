@@ -52,9 +52,10 @@ public:
     std::string dataFolderName() override;
     // One running program per per-user folder: a second copy on the same
     // folder would save its players over the first's. Takes the folder's
-    // lock for the rest of the process. False when another program holds
-    // the lock; true, without it, when it cannot be taken for another
-    // reason (a read-only folder), so the run goes on as it would.
+    // lock for the rest of the process and, alone on the folder, removes
+    // what saves cut short by earlier runs left there. False when another
+    // program holds the lock; true, without it, when it cannot be taken for
+    // another reason (a read-only folder), so the run goes on as it would.
     bool claimDataFolder();
     virtual std::string windowTitle();
     // The program's start-up, after the window and the renderer exist.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -88,6 +89,25 @@ std::string linkTarget(const std::string& path) {
         at = next.is_absolute() ? next : at.parent_path() / next;
     }
     return at.string();
+}
+
+// Whether a file name is one temporaryName gives: "<name>.<digits>.<digits>.tmp".
+bool isTemporaryName(const std::string& name) {
+    constexpr std::string_view suffix = ".tmp";
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    std::size_t end = name.size() - suffix.size();
+    for (int part = 0; part < 2; ++part) {
+        if (end == 0) return false;
+        const std::size_t dot = name.rfind('.', end - 1);
+        if (dot == std::string::npos || dot + 1 == end) return false;
+        for (std::size_t i = dot + 1; i < end; ++i) {
+            if (name[i] < '0' || name[i] > '9') return false;
+        }
+        end = dot;
+    }
+    return end > 0;
 }
 
 std::string temporaryName(const std::string& target) {
@@ -251,6 +271,25 @@ bool Data::writeFile(const char* path) const {
     }
     syncFolder(std::filesystem::path(target).parent_path());
     return true;
+}
+
+int Data::removeLeftovers(const std::string& folder) {
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kind;
+        // Links and folders of that name are no temporary files of ours.
+        if (!isTemporaryName(name) || !it->is_regular_file(kind) || it->is_symlink(kind)) continue;
+        std::error_code gone;
+        if (std::filesystem::remove(it->path(), gone)) {
+            log("Removed %s, left by a save that was cut short", it->path().string().c_str());
+            ++removed;
+        } else if (gone) {
+            log("Can't remove %s [%s]", it->path().string().c_str(), gone.message().c_str());
+        }
+    }
+    return removed;
 }
 
 Data::NewCopy Data::copyToNewFile(const std::string& from, const std::string& to) {

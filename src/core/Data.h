@@ -53,6 +53,12 @@ public:
     [[nodiscard]] bool writeFile(const char* path) const;
     [[nodiscard]] bool writeFile(const std::string& path) const;
 
+    // Removes from a folder the temporary files of writes cut short (a kill
+    // during a save), "<name>.<process>.<n>.tmp" as writeFile names them;
+    // only for a caller that knows no other program writes there now.
+    // Returns how many were removed; each is logged.
+    static int removeLeftovers(const std::string& folder);
+
     // Copies a file to a new one that never replaces another: the copy is
     // created only where no file is yet, and flushed to disk before this
     // returns. NameTaken when something is at to already (nothing is done);

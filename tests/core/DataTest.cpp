@@ -231,6 +231,40 @@ TEST(Data, WritingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
     }
 }
 
+// What a save killed halfway leaves (its temporary file) goes; nothing
+// else does, whatever its name looks like, nor anything below the folder.
+TEST(Data, LeftoversOfSavesCutShortAreRemovedAndNothingElse) {
+    namespace fs = std::filesystem;
+    vorn::test::TempDir dir;
+    const std::vector<std::string> leftovers = {"users.xml.4242.2.tmp", "users.xml.7.0.tmp", "level.plist.1.12.tmp"};
+    const std::vector<std::string> kept = {"users.xml",          "users.xml.bad",       "users.xml.tmp",
+                                           "users.xml.12.tmp",   "users.xml.a.2.tmp",   ".1.2.tmp",
+                                           "users.xml.1.2.tmp.x", "users.xml..2.tmp",   "users.xml.1..tmp"};
+    for (const std::string& name : leftovers) vorn::test::writeBytes(dir.file(name), std::string(2000, 'x'));
+    for (const std::string& name : kept) vorn::test::writeBytes(dir.file(name), "keep");
+    fs::create_directories(dir.path() / "folder.1.2.tmp");
+    fs::create_directories(dir.path() / "below");
+    vorn::test::writeBytes(dir.file("below/users.xml.5.5.tmp"), "keep");
+    vorn::test::writeBytes(dir.file("below/target"), "keep");
+    fs::create_symlink(dir.path() / "below" / "target", dir.path() / "link.3.4.tmp");
+
+    int removed = 0;
+    const std::string log = captureLog([&] { removed = vorn::Data::removeLeftovers(dir.path().string()); });
+    EXPECT_EQ(removed, 3);
+    for (const std::string& name : leftovers) {
+        EXPECT_FALSE(fs::exists(dir.path() / name)) << name;
+        EXPECT_NE(log.find("Removed " + dir.file(name) + ", left by a save that was cut short"), std::string::npos)
+            << log;
+    }
+    for (const std::string& name : kept) EXPECT_EQ(vorn::test::readBytes(dir.file(name)), "keep") << name;
+    EXPECT_TRUE(fs::is_directory(dir.path() / "folder.1.2.tmp"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.3.4.tmp"));
+    EXPECT_EQ(vorn::test::readBytes(dir.file("below/users.xml.5.5.tmp")), "keep");
+    EXPECT_EQ(vorn::test::readBytes(dir.file("below/target")), "keep");
+    // A folder that is not there has nothing to remove.
+    EXPECT_EQ(vorn::Data::removeLeftovers(dir.file("none")), 0);
+}
+
 TEST(Data, FailedWriteReturnsFalseLogsAndKeepsWhatWasThere) {
     vorn::test::TempDir dir;
     const std::string inMissingFolder = dir.file("no/such/folder/file");

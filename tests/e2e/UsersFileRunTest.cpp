@@ -1,6 +1,6 @@
 // The users file at its edges, met by the real program: a file the player
-// may not read, two copies of the game on one data folder, and a copy
-// killed with the folder's lock held.
+// may not read, two copies of the game on one data folder, a copy killed
+// with the folder's lock held, and what saves cut short by kills leave.
 #include "ProgramRun.h"
 
 #include "core/Data.h"
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,11 +121,15 @@ TEST_F(UsersFileRun, ASecondCopyOnTheSameFolderEndsWithoutTouchingIt) {
     const std::string users = usersFileText();
     const std::string logPath = program_.userFolder() + "/log.txt";
     const std::string firstLog = readBytes(logPath);
+    // A save of the running copy's under way: no start but its own may take it for a leftover.
+    const std::string saving = usersPath() + "." + std::to_string(program_.pid()) + ".9.tmp";
+    writeBytes(saving, "a save under way");
 
     ProgramRun second;
     startCopy(second);
     EXPECT_EQ(second.waitForExit(), 1) << second.output();
     EXPECT_TRUE(has(second.output(), "The game is already running")) << second.output();
+    EXPECT_EQ(readBytes(saving), "a save under way");
     EXPECT_FALSE(has(second.output(), "users.xml")) << second.output();
     EXPECT_EQ(usersFileText(), users);
     EXPECT_EQ(readBytes(logPath).rfind(firstLog, 0), 0u) << "the running copy's log was cut";
@@ -149,6 +154,29 @@ TEST_F(UsersFileRun, ACopyKilledWithTheLockHeldDoesNotBlockTheNextStart) {
     ASSERT_FALSE(waitTree("MapScene", "after entry").empty()) << log() << program_.output();
     EXPECT_FALSE(logged("already running")) << log();
     EXPECT_EQ(closeProgram(), 0);
+}
+
+// A kill during a save leaves its temporary file (up to a whole users file)
+// beside the users file: the next start removes every such leftover of
+// earlier runs, and nothing else.
+TEST_F(UsersFileRun, LeftoversOfSavesCutShortGoAtTheNextStart) {
+    writeAnn(kPastThePopups + record::amounts(321, 3, 3, 2));
+    const std::string folder = program_.userFolder();
+    const std::string whole = usersFileText();
+    const std::vector<std::string> leftovers = {"users.xml.4242.2.tmp", "users.xml.17.0.tmp"};
+    const std::vector<std::string> kept = {"users.xml.bad", "users.xml.tmp", "notes.txt"};
+    for (const std::string& name : leftovers) writeBytes(folder + "/" + name, whole.substr(0, whole.size() / 2));
+    for (const std::string& name : kept) writeBytes(folder + "/" + name, "keep");
+
+    program_.start();
+    ASSERT_FALSE(waitTree("MapScene", "after entry").empty()) << log();
+    for (const std::string& name : leftovers) {
+        EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
+        EXPECT_TRUE(logged("Removed " + folder + "/" + name + ", left by a save that was cut short")) << log();
+    }
+    for (const std::string& name : kept) EXPECT_EQ(readBytes(folder + "/" + name), "keep") << name;
+    EXPECT_EQ(closeProgram(), 0);
+    EXPECT_EQ(player("Ann").get("resourceAmounts").get("gold"), vorn::Value(321LL));
 }
 
 } // namespace
