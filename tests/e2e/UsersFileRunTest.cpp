@@ -1,5 +1,5 @@
 // The users file at its edges, met by the real program: a file the player
-// may not read, two copies of the game on one data folder, a copy killed
+// may not read, values no run of the game writes, two copies of the game on one data folder, a copy killed
 // with the folder's lock held, and what saves cut short by kills leave.
 #include "ProgramRun.h"
 
@@ -109,6 +109,41 @@ TEST_F(UsersFileRun, AFileThePlayerMayNotReadIsKeptAndThePlayerIsTold) {
     for (const std::string& name : folderEntries()) {
         EXPECT_TRUE(name == "users.xml" || name.rfind("users.xml", 0) != 0) << name << " was made beside it";
     }
+}
+
+// Values no run of the game writes, among them the best score that ended
+// the game when its level was won: the start logs each, keeps the file
+// aside, and the level is won and saved.
+TEST_F(UsersFileRun, ImpossibleValuesAreLoggedKeptAsideAndTheLevelIsWon) {
+    enableDeveloperMode();
+    writeAnn(kPastThePopups +
+             "<key>resourceAmounts</key><dict><key>gold</key><real>inf</real><key>hint</key><integer>-3</integer>"
+             "</dict><key>levelResults</key><dict><key>1</key><integer>120</integer><key>2</key><integer>120</integer>"
+             "<key>3</key><string>abc</string></dict>");
+    const std::string before = readBytes(usersPath());
+    program_.start();
+    const Nodes map = waitTree("MapScene", "after entry");
+    ASSERT_FALSE(map.empty()) << log();
+    for (const char* line :
+         {"users.xml: profile 1: \"resourceAmounts\" of \"gold\" is impossible (inf), read as 0",
+          "users.xml: profile 1: \"resourceAmounts\" of \"hint\" is negative (-3), read as 0",
+          "users.xml: profile 1: \"levelResults\" of \"3\" is not a number, read as 0"}) {
+        EXPECT_EQ(vorn::test::countLines(log(), line), 1u) << line << "\n" << log();
+    }
+    EXPECT_EQ(readBytes(usersPath() + ".bad"), before);
+
+    ASSERT_TRUE(keyboard("key --delay 15 3 Return"));
+    ASSERT_FALSE(waitTree("GameScene", "tutorial").empty()) << log();
+    ASSERT_TRUE(keyboard("key w"));
+    ASSERT_FALSE(waitTree("GameScene", "win").empty()) << log();
+    EXPECT_EQ(closeProgram(), 0);
+
+    const vorn::Value ann = player("Ann");
+    ASSERT_EQ(ann.get("levelResults").get("3").type(), vorn::Value::INTEGER) << usersFileText();
+    EXPECT_GE(ann.get("levelResults").get("3").asLongLong(), 0);
+    EXPECT_GE(ann.get("resourceAmounts").get("gold").asLongLong(), 0);
+    EXPECT_LT(ann.get("resourceAmounts").get("gold").asLongLong(), 1000000);
+    EXPECT_EQ(readBytes(usersPath() + ".bad"), before);
 }
 
 // Two copies on one data folder would each save its own state, the later
