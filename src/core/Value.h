@@ -172,6 +172,8 @@ public:
     static void readPlistArray(Value& value, const tinyxml2::XMLElement* element);
     // The value as plist text: two blanks of indentation per level, one line
     // feed after every line, "&", "<" and ">" escaped in keys and strings.
+    // NIL is written as nothing, and a dictionary entry holding it is left
+    // out with its key.
     static std::string toPlist(const Value& v);
     static std::string writePlist(const Value& v, const std::string& indent);
     // A whole plist file: XML declaration, DOCTYPE, <plist version="1.0">,

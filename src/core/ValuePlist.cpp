@@ -412,6 +412,9 @@ void Value::appendPlist(std::string& out, const Value& v, const std::string& ind
         out += indent + "<dict>\n";
         const std::string inner = indent + "  ";
         for (const auto& [key, entry] : static_cast<const ConcreteValueHolder<Dict>&>(*v.holder_).value()) {
+            // An entry that holds nothing is left out: a key alone is no
+            // property list, and a reader takes it for damage.
+            if (entry.type_ == NIL) continue;
             out += inner;
             out += "<key>";
             appendEscaped(out, key);

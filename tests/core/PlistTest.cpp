@@ -118,7 +118,6 @@ TEST(Plist, WrittenFileLayout) {
                                  "    <dict>\n"
                                  "    </dict>\n"
                                  "  </array>\n"
-                                 "  <key>c</key>\n"
                                  "  <key>d</key>\n"
                                  "  <real>0.123457</real>\n"
                                  "  <key>e</key>\n"
@@ -133,8 +132,11 @@ TEST(Plist, WrittenFileLayout) {
     EXPECT_EQ(Value::toPlist(Value(false)), "<false/>\n");
     EXPECT_EQ(Value::toPlist(Value(Value::DATA)), "<data/>\n");
 
-    // The NIL entry, the date and the lost digits do not come back.
-    const Value back = parse(expected);
+    // The NIL entry is left out; the date and the lost digits do not come
+    // back, and the file reads without a word.
+    std::vector<std::string> problems;
+    const Value back = Value::fromPlistData(dataOf(expected), &problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
     EXPECT_EQ(back.keys(), (std::vector<std::string>{"B", "a", "b", "d", "e", "f"}));
     EXPECT_TRUE(back.get("f").isNil());
     EXPECT_EQ(back.get("d").asDouble(), 0.123457);

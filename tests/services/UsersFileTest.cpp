@@ -134,6 +134,20 @@ TEST_F(Users, ProfilesAreReadBackEqualWithKeysThisProgramDoesNotKnow) {
     EXPECT_NE(before, readBytes(path()));
 }
 
+// A date holds nothing here, wherever it stands: saved, its entry is left
+// out, never written as a key alone that the next start takes for damage.
+TEST_F(Users, ADateUnderAKeyThisProgramDoesNotKnowIsNoDamageOnceSaved) {
+    writeUsers(usersFile("P1", "<dict><key>name</key><string>P1</string><key>diary</key><dict><key>first</key>"
+                               "<date>2024-05-01T10:00:00Z</date><key>pages</key><integer>3</integer></dict></dict>"));
+    ASSERT_NE(users()->currentUser(), nullptr);
+    users()->save();
+    std::vector<std::string> problems;
+    const Value root = UserManager::readUsersData(vorn::Data::readFile(path()), &problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(root.get("users").at(0).get("diary").keys(), std::vector<std::string>{"pages"});
+    EXPECT_FALSE(std::filesystem::exists(path() + ".bad"));
+}
+
 TEST_F(Users, NamesWithMarkupSurviveTheFile) {
     const std::string name = "<Ann & \"Bob\">";
     users()->addUser(name);
