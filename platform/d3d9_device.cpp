@@ -31,6 +31,11 @@ Device::~Device() {
         if (program_) {
             gl_.DeleteProgram(program_);
         }
+        // Drawing still queued would be handed to the software rasteriser's
+        // threads as the context goes; its threads can then deadlock when
+        // the display closes right after (Mesa's llvmpipe: some take the new
+        // work, some the order to end). Nothing is left queued after this.
+        glFinish();
         SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(context_);
     }
