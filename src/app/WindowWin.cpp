@@ -145,9 +145,11 @@ void WindowWin::setFullscreen(bool fullscreen) {
 }
 
 void WindowWin::frame(float dt) {
+    Application* app = Application::instance();
     if (render_) render_->beginFrame();
-    if (Application* app = Application::instance()) app->update(dt);
+    if (app) app->update(dt);
     if (render_) render_->endFrame();
+    frameTimes_.presented(app);
 }
 
 void WindowWin::destroy() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FrameTimeLog.h"
 #include "core/Window.h"
 
 #include "platform/win32.h"
@@ -79,6 +80,7 @@ private:
     RECT* currentRect_ = nullptr;
     DWORD currentStyle_ = 0;
     bool ready_ = false;
+    FrameTimeLog frameTimes_;
 };
 
 } // namespace vorn

@@ -1,0 +1,101 @@
+#include "app/Application.h"
+#include "app/FrameTimeLog.h"
+#include "scene/Scene.h"
+
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// A screen outside every namespace, as the game's are.
+class FrameLogScreen : public vorn::Scene {};
+
+namespace {
+
+class FrameLogApp : public vorn::Application {
+public:
+    glm::vec2 designSize() override { return {1024.0f, 768.0f}; }
+    std::string dataFolderName() override { return "VornTest"; }
+    void setup() override {}
+};
+
+// Sets the variable for one scope.
+struct Variable {
+    explicit Variable(const std::string& value) { setenv("VORN_FRAME_TIMES", value.c_str(), 1); }
+    ~Variable() { unsetenv("VORN_FRAME_TIMES"); }
+};
+
+struct Line {
+    double epoch = 0.0;
+    double ms = -1.0;
+    std::string screen;
+};
+
+std::vector<Line> linesOf(const std::string& text) {
+    std::vector<Line> lines;
+    std::istringstream in(text);
+    Line line;
+    while (in >> line.epoch >> line.ms >> line.screen) lines.push_back(line);
+    return lines;
+}
+
+double epochNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// What the measuring tools read: a line per frame with the moment, the
+// interval from the frame before and the screen, written as it happens.
+TEST(FrameTimeLog, WritesALinePerPresentedFrameWhenAskedTo) {
+    vorn::test::TempDir folder;
+    const std::string path = folder.file("frames.txt");
+    FrameLogApp app;
+    const double before = epochNow();
+    {
+        const Variable variable(path);
+        vorn::FrameTimeLog frames;
+        frames.presented(nullptr);
+        app.runScene(std::make_shared<FrameLogScreen>());
+        frames.presented(&app);
+        // Readable before the log goes: a tool reads it while the game runs.
+        const std::vector<Line> lines = linesOf(vorn::test::readBytes(path));
+        ASSERT_EQ(lines.size(), 2u) << vorn::test::readBytes(path);
+        EXPECT_EQ(lines[0].ms, 0.0);
+        EXPECT_EQ(lines[0].screen, "-");
+        EXPECT_GE(lines[1].ms, 0.0);
+        EXPECT_EQ(lines[1].screen, "FrameLogScreen");
+        // The epoch is written to the microsecond: the clock the tool's own moments come from.
+        EXPECT_GE(lines[0].epoch, before - 1.0);
+        EXPECT_LE(lines[0].epoch, lines[1].epoch);
+        EXPECT_LE(lines[1].epoch, epochNow() + 1.0);
+    }
+    app.runScene(nullptr);
+}
+
+TEST(FrameTimeLog, WritesNothingUnlessAskedAndSaysWhenItCannot) {
+    vorn::test::TempDir folder;
+    FrameLogApp app;
+    {
+        unsetenv("VORN_FRAME_TIMES");
+        vorn::FrameTimeLog frames;
+        frames.presented(&app);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+
+    vorn::test::LogCapture log;
+    {
+        const Variable variable(folder.file("no/such/folder/frames.txt"));
+        vorn::FrameTimeLog frames;
+        frames.presented(&app);
+    }
+    EXPECT_EQ(log.count("Frame times: can't write"), 1) << log.text();
+}
+
+} // namespace
