@@ -214,11 +214,8 @@ void Application::update(float dt) {
     Scheduler::instance()->update(dt);
     ActionManager::instance()->update(dt);
     EventDispatcher::instance()->process();
-    if (picturesToRelease_) {
-        picturesToRelease_ = false;
-        // Large pictures only: small ones cost little to keep and would
-        // be read again on the next visit.
-        ResourceManager::instance()->releaseUnusedPictures(512 * 512);
+    if (sceneLeft_) {
+        sceneLeft_ = false;
         // With the old screen's nodes gone, the heap is full of holes.
         vornReturnFreeMemory();
     }
@@ -294,8 +291,7 @@ void Application::runScene(const std::shared_ptr<Scene>& scene, const std::strin
     const std::shared_ptr<Scene> next = scene;
     if (const std::shared_ptr<Scene> old = scene_) {
         old->exitStage();
-        picturesToRelease_ = true;
-        if (Render* render = Render::instance()) render->forgetShownFrame();
+        sceneLeft_ = true;
     }
     scene_ = next;
     if (!next) return;

@@ -126,12 +126,9 @@ private:
     bool quit_ = false;
     int exitStatus_ = 0;
     std::shared_ptr<Scene> scene_;
-    // A scene left the stage: the pictures only it showed go before the
-    // next scene is drawn, once whoever switched has let go of the old one
-    // (the renderer lets go of the frame it showed at the switch), so that
-    // the new screen's pictures, read as they are first drawn, never stand
-    // beside the old screen's.
-    bool picturesToRelease_ = false;
+    // A scene left the stage: the heap's free memory goes back to the
+    // system before the next scene is drawn.
+    bool sceneLeft_ = false;
     std::string deviceId_;
     bool fullscreen_ = true;
     bool viewportValid_ = false;

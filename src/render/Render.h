@@ -54,10 +54,9 @@ public:
     virtual void beginFrame() = 0;
     // Flushes, ends the scene and presents the frame.
     virtual void endFrame() = 0;
-    // The frame on screen will not be shown again as it is (another screen
-    // takes its place): nothing of it is kept, its textures included, so
-    // that the pictures only it showed can go before the next frame reads
-    // its own.
+    // The frame on screen is no longer what the window shows (it lost its
+    // picture): nothing of it is kept, its textures included, and the next
+    // frame is drawn in full.
     virtual void forgetShownFrame() {}
     virtual void setViewport(const Rect& viewport) = 0;
     virtual Rect getViewport() = 0;

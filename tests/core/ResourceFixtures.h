@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -79,6 +82,45 @@ public:
 
 private:
     Rect viewport_;
+};
+
+// Counts the opens and reads of files in one folder from its construction
+// on, as the kernel reports them: a test can see that a request touched no
+// file without trusting the code under test to say so.
+class FileAccessWatch {
+public:
+    explicit FileAccessWatch(const std::filesystem::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_ACCESS) < 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileAccessWatch() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FileAccessWatch(const FileAccessWatch&) = delete;
+    FileAccessWatch& operator=(const FileAccessWatch&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    // Every open and read so far. The kernel queues each before the call
+    // that caused it returns.
+    int accesses() {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = fd_ >= 0 ? read(fd_, buffer, sizeof buffer) : -1;
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                ++accesses_;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return accesses_;
+    }
+
+private:
+    int fd_;
+    int accesses_ = 0;
 };
 
 // A minimal plist document around the given body.

@@ -317,47 +317,35 @@ TEST(ResourceManager, ClearXMLCacheRereadsEditedFilesAndKeepsTheRest) {
     manager()->setRender(nullptr);
 }
 
-// After a screen has gone, the large pictures only it showed are let go;
-// what is still shown, small pictures, atlases and other kinds stay.
-TEST(ResourceManager, UnusedLargePicturesAreLetGoAndReadAgainWhenAskedFor) {
+// A name asked for again is one look-up in the cache: no file is opened,
+// read or looked for (on a large screen the first request also looked for
+// the "@2x" file), so it does not matter that the files are gone by then.
+TEST(ResourceManager, ARepeatedRequestForAPictureTouchesNoFile) {
     DataTree tree;
     FakeRender render;
     manager()->setRender(&render);
-    setScreenHeight(720);
-    const auto square = [](int side) { return std::string(static_cast<std::size_t>(side * side * 4), '\x40'); };
-    tree.write("data/gfx/gone.png", square(16));
-    tree.write("data/gfx/shown.png", square(16));
-    tree.write("data/gfx/shared.png", square(16));
-    tree.write("data/gfx/small.png", square(4));
-    tree.write("data/atlases/sheet.png", square(16));
-    tree.write("data/atlases/sheet.atlas.xml", R"(<atlas imagePath="sheet.png"><sprite n="leaf" x="0" y="0" w="4" h="4"/></atlas>)");
-    tree.write("data/notes.xml", "<notes/>");
+    setScreenHeight(1080);
+    tree.write("data/gfx/map/panel.png", rawImage());
+    tree.write("data/gfx/map/panel@2x.png", std::string(8 * 8 * 4, '\x20'));
+    tree.write("data/gfx/map/other.png", rawImage());
+    const auto panel = std::dynamic_pointer_cast<vorn::ImageData>(manager()->getResource("data/gfx/map/panel.png"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->getScale(), 0.5f);
 
-    for (const char* name : {"data/gfx/gone.png", "data/gfx/small.png", "data/atlases/sheet.atlas.xml", "data/notes.xml"}) {
-        ASSERT_TRUE(manager()->getResource(name)) << name;
-    }
-    // An image node's copy holds the texture; a shared frame holds the picture.
-    const vorn::ImageData shownCopy =
-        *std::dynamic_pointer_cast<vorn::ImageData>(manager()->getResource("data/gfx/shown.png"));
-    const auto sharedFrame = manager()->getResource("data/gfx/shared.png");
-    const std::weak_ptr<vorn::Texture> goneTexture =
-        std::dynamic_pointer_cast<vorn::ImageData>(manager()->getResource("data/gfx/gone.png"))->getTexture();
-    const int made = render.texturesMade;
+    vorn::test::FileAccessWatch watch(tree.path() / "data/gfx/map");
+    ASSERT_TRUE(watch.ok());
+    // What a first request does, the watch sees.
+    ASSERT_TRUE(manager()->getResource("data/gfx/map/other.png"));
+    const int firstRequest = watch.accesses();
+    ASSERT_GT(firstRequest, 0);
 
     LogCapture log;
-    EXPECT_EQ(manager()->releaseUnusedPictures(100), 1u);
-    EXPECT_EQ(log.count("1 unused pictures let go"), 1) << log.text();
-    EXPECT_FALSE(manager()->isCached("data/gfx/gone.png"));
-    EXPECT_TRUE(goneTexture.expired());
-    for (const char* name : {"data/gfx/shown.png", "data/gfx/shared.png", "data/gfx/small.png",
-                             "data/atlases/sheet.atlas.xml", "leaf", "data/notes.xml"}) {
-        EXPECT_TRUE(manager()->isCached(name)) << name;
-    }
-    EXPECT_EQ(manager()->releaseUnusedPictures(100), 0u);
-
-    const auto again = std::dynamic_pointer_cast<vorn::ImageData>(manager()->getResource("data/gfx/gone.png"));
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->getWidth(), 16.0f);
-    EXPECT_EQ(render.texturesMade, made + 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(manager()->getResource("data/gfx/map/panel.png"), panel);
+    EXPECT_EQ(watch.accesses(), firstRequest);
+    tree.remove("data/gfx/map/panel.png");
+    tree.remove("data/gfx/map/panel@2x.png");
+    EXPECT_EQ(manager()->getResource("data/gfx/map/panel.png"), panel);
+    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(render.texturesMade, 2);
     manager()->setRender(nullptr);
 }

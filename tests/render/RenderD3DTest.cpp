@@ -415,7 +415,7 @@ TEST_F(RenderD3DTest, UnchangedFramesAreNotDrawnAgainAndChangedOnesAre) {
 }
 
 // The frame kept to be compared with the next holds its textures; once it
-// is forgotten (another screen takes its place) they go with it, and the next
+// is forgotten (the window lost its picture) they go with it, and the next
 // frame is drawn, not repeated.
 TEST_F(RenderD3DTest, AForgottenFrameLetsItsTexturesGoAndIsNotRepeated) {
     std::weak_ptr<vorn::Texture> shownOnly;

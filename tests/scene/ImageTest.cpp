@@ -3,7 +3,6 @@
 // sizes give, the colour of plain rectangles, and the texture wrap each
 // one draws with.
 #include "core/ResourceManager.h"
-#include "core/Scheduler.h"
 #include "render/Texture.h"
 #include "scene/Animation.h"
 #include "scene/Effect.h"
@@ -21,7 +20,7 @@
 #include <tinyxml2.h>
 
 #include <cstddef>
-#include <functional>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -255,84 +254,34 @@ TEST_F(Pictures, APictureLoadedWhenShownIsHeldOnlyNearTheScreen) {
     EXPECT_EQ(drawn(*node).size(), 1u);
 }
 
-// A screen left for another: the large pictures only it showed go at the
-// next update, before the new screen's first frame reads pictures of its
-// own (the device lets go of the frame it showed at the switch); the new
-// screen's stay.
-TEST_F(Pictures, TheLargePicturesOfAScreenLeftGoBeforeTheNextScreensFirstFrame) {
-    const std::string left = picture("left.png", 600, 600);
-    const std::string next = picture("next.png", 600, 600);
-    // What the last frame drew stays held until the next one is shown.
-    const auto showFrame = [&] {
-        const auto shownBefore = static_cast<std::ptrdiff_t>(run.render.batches.size());
-        run.step(1.0f / 60.0f);
-        run.render.batches.erase(run.render.batches.begin(), run.render.batches.begin() + shownBefore);
-    };
-    const auto screenOf = [&](const std::string& path) {
+// Leaving a screen takes nothing out of the cache: the next screen that
+// shows the same picture gets the same frame and texture, and no file is
+// read for it (this one is gone from the disk by then).
+TEST_F(Pictures, APictureOfAScreenLeftStaysCachedAndIsNotReadAgain) {
+    const std::string path = picture("scenery.png", 600, 600);
+    const auto showScreen = [&](bool withPicture) {
         auto scene = std::make_shared<vorn::Scene>(&run.app);
-        scene->addChild(make(R"(<image filename=")" + path + R"("/>)"));
+        if (withPicture) scene->addChild(make(R"(<image filename=")" + path + R"("/>)"));
         run.app.runScene(scene);
+        run.step(1.0f / 60.0f, 2);
     };
-
-    screenOf(left);
-    showFrame();
-    ASSERT_EQ(run.render.batches.size(), 1u);
-    const std::weak_ptr<vorn::Texture> leftTexture = run.render.batches[0].texture;
-    ASSERT_FALSE(leftTexture.expired());
-
-    screenOf(next);
-    showFrame();
-    EXPECT_FALSE(vorn::ResourceManager::instance()->isCached(left));
-    EXPECT_TRUE(leftTexture.expired());
-    EXPECT_TRUE(vorn::ResourceManager::instance()->isCached(next));
-    ASSERT_EQ(run.render.batches.size(), 1u);
-    EXPECT_EQ(run.render.batches[0].texture->getSize(), glm::vec2(600, 600));
-}
-
-// The usual switch comes from inside an update (a timer, a click): the new
-// screen is drawn in that same update, and the pictures it reads as it is
-// first drawn must not stand beside the old screen's.
-TEST_F(Pictures, AScreenSwitchedToDuringAnUpdateIsDrawnOnlyOnceTheOldScreensPicturesAreGone) {
-    const std::string left = picture("left.png", 600, 600);
-    const std::string next = picture("next.png", 600, 600);
-    auto leaving = std::make_shared<vorn::Scene>(&run.app);
-    leaving->addChild(make(R"(<image filename=")" + left + R"("/>)"));
-    run.app.runScene(leaving);
-    leaving.reset();
-    run.step(1.0f / 60.0f);
-    ASSERT_FALSE(run.render.batches.empty());
-    const std::weak_ptr<vorn::Texture> leftTexture = run.render.batches.back().texture;
+    showScreen(true);
+    const std::weak_ptr<vorn::Resource> frame = vorn::ResourceManager::instance()->getResource(path);
+    ASSERT_FALSE(frame.expired());
+    const std::weak_ptr<vorn::Texture> texture = std::dynamic_pointer_cast<ImageData>(frame.lock())->getTexture();
+    // Only the cache holds the picture once the screen is gone.
     run.render.batches.clear();
-    ASSERT_FALSE(leftTexture.expired());
+    showScreen(false);
+    EXPECT_FALSE(frame.expired());
+    EXPECT_FALSE(texture.expired());
 
-    struct Probe : Node {
-        std::function<void()> onDraw;
-        void draw() override { onDraw(); }
-    };
-    auto probe = std::make_shared<Probe>();
-    int draws = 0;
-    bool leftGoneAtFirstDraw = false;
-    probe->onDraw = [&] {
-        if (draws++ == 0) leftGoneAtFirstDraw = leftTexture.expired() && !vorn::ResourceManager::instance()->isCached(left);
-    };
-    auto arriving = std::make_shared<vorn::Scene>(&run.app);
-    arriving->addChild(probe);
-    arriving->addChild(make(R"(<image filename=")" + next + R"(" w="600" h="600" load_when_shown="1"/>)"));
-
-    struct Switch : vorn::Scheduleable {
-        std::function<void()> run;
-        void onUpdate(float) override { run(); }
-    } switcher;
-    switcher.run = [&] {
-        vorn::Scheduler::instance()->remove(&switcher);
-        run.app.runScene(arriving);
-    };
-    vorn::Scheduler::instance()->add(&switcher);
-    run.step(1.0f / 60.0f);
-    EXPECT_EQ(draws, 1);
-    EXPECT_TRUE(leftGoneAtFirstDraw);
-    ASSERT_EQ(run.render.batches.size(), 1u);
-    EXPECT_EQ(run.render.batches[0].texture->getSize(), glm::vec2(600, 600));
+    std::filesystem::remove(path);
+    vorn::test::LogCapture log;
+    showScreen(true);
+    EXPECT_EQ(vorn::ResourceManager::instance()->getResource(path), frame.lock());
+    EXPECT_EQ(log.count("getResource"), 0) << log.text();
+    ASSERT_FALSE(run.render.batches.empty());
+    EXPECT_EQ(run.render.batches.back().texture, texture.lock());
 }
 
 TEST_F(Pictures, APictureLoadedWhenShownThatIsMissingOrUnsizedIsSaidOnce) {

@@ -69,8 +69,8 @@ public:
         bound_.reset();
         ++frames;
     }
-    // The batches stand for the frame the device shows: a new screen makes
-    // the device let go of them.
+    // The batches stand for the frame the device shows: forgetting it lets
+    // go of them.
     void forgetShownFrame() override { batches.clear(); }
     void setViewport(const Rect& r) override { viewport = r; }
     Rect getViewport() override { return viewport; }
