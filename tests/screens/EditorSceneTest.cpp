@@ -105,18 +105,14 @@ protected:
     }
 
     // The texture of the picture the node "background" of the running screen shows.
-    // The level's background: the picture it shows, read when it is drawn.
-    const vorn::Image* background() const {
+    std::shared_ptr<vorn::Texture> backgroundPicture() const {
         const auto holder = node("background");
         if (!holder) return nullptr;
         for (const auto& image : holder->findChildrenOfType(typeid(vorn::Image), true)) {
-            if (const auto* shown = dynamic_cast<const vorn::Image*>(image.get()); shown && !shown->getShownFile().empty()) return shown;
+            auto* shown = dynamic_cast<vorn::Image*>(image.get());
+            if (shown && shown->getSourceData()) return shown->getSourceData()->getTexture();
         }
         return nullptr;
-    }
-    std::string backgroundFile() const {
-        const vorn::Image* image = background();
-        return image ? image->getShownFile() : std::string();
     }
     static std::shared_ptr<vorn::Texture> picture(const std::string& file) {
         const auto frame = std::dynamic_pointer_cast<vorn::ImageData>(vorn::ResourceManager::instance()->getResource(file));
@@ -203,7 +199,7 @@ TEST_F(Editor, AReloadBuildsTheEditorAgainAndKeepsItWorking) {
     expectKitSteps("backgroundSpinbox");
     stepSpinBox("backgroundSpinbox", "+");
     EXPECT_EQ(editor->level->background, "2.xml");
-    EXPECT_EQ(backgroundFile(), "data/gfx/backgrounds/marseille.png");
+    EXPECT_EQ(backgroundPicture(), picture("data/gfx/backgrounds/marseille.png"));
     pressNode("mode3");
     EXPECT_EQ(editor->level->mode, 3);
 }
@@ -248,7 +244,7 @@ TEST_F(Editor, TilesPlacedOnANewLayerWithModeAndBackgroundAreSavedAndPlayed) {
     stepSpinBox("backgroundSpinbox", "+");
     EXPECT_EQ(source("background").toString(), "2.xml");
     EXPECT_EQ(level->background, "2.xml");
-    EXPECT_EQ(backgroundFile(), "data/gfx/backgrounds/marseille.png");
+    EXPECT_EQ(backgroundPicture(), picture("data/gfx/backgrounds/marseille.png"));
 
     LogCapture log;
     pressNode("saveButton");
@@ -263,9 +259,7 @@ TEST_F(Editor, TilesPlacedOnANewLayerWithModeAndBackgroundAreSavedAndPlayed) {
     for (const auto& tile : played->board->tiles) dealt.insert({tile->position.x, tile->position.y, tile->position.z});
     EXPECT_EQ(dealt, expected);
     EXPECT_EQ(source("gameMode").toString(), "gold");
-    EXPECT_EQ(backgroundFile(), "data/gfx/backgrounds/marseille.png");
-    ASSERT_TRUE(background());
-    EXPECT_TRUE(background()->getSourceData()) << "the background was not read when the game was drawn";
+    EXPECT_EQ(backgroundPicture(), picture("data/gfx/backgrounds/marseille.png"));
 
     // The file: the places as placed, all plain, the mode and the background.
     const mahjong::Level saved(layoutPath);

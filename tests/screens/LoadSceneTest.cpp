@@ -4,6 +4,7 @@
 #include "core/DataSource.h"
 #include "core/Scheduler.h"
 #include "core/VM.h"
+#include "render/ImageData.h"
 #include "screens/LevelList.h"
 #include "screens/LoadScene.h"
 #include "screens/MahjongApp.h"
@@ -17,6 +18,7 @@
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <chrono>
 #include <cmath>
@@ -301,6 +303,45 @@ TEST_F(LoadSceneTest, TheEndOfTheGameStopsTheWorker) {
     run.step(1.0f / 60.0f);
     EXPECT_EQ(next->loaded(), next->total());
 }
+
+// The map scrolls over its panels without reading a file: the loading
+// screen's list brings every panel into the cache, in the resolution the
+// screen takes ("@2x" on a large one), before the map is built and first
+// drawn, in the frame that ends the loading.
+class MapPanelsPreloaded : public LoadSceneTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(MapPanelsPreloaded, BeforeTheMapIsFirstDrawn) {
+    const float height = GetParam();
+    vorn::Platform::instance()->setDesktopSizeForTesting({height * 4.0f / 3.0f, height});
+    ASSERT_TRUE(addPlayer("Ann"));
+    tinyxml2::XMLDocument strip;
+    ASSERT_EQ(strip.LoadFile("data/scenes/map/strip.xml"), tinyxml2::XML_SUCCESS);
+    std::vector<std::string> panels;
+    for (const auto* image = strip.RootElement()->FirstChildElement("image"); image;
+         image = image->NextSiblingElement("image")) {
+        if (const char* file = image->Attribute("filename")) panels.push_back(file);
+    }
+    ASSERT_FALSE(panels.empty());
+
+    startLoading();
+    runJobs();
+    auto* resources = vorn::ResourceManager::instance();
+    for (const std::string& panel : panels) {
+        ASSERT_TRUE(resources->isCached(panel)) << panel << " is not in the preload list";
+        const auto frame = std::dynamic_pointer_cast<vorn::ImageData>(resources->getResource(panel));
+        ASSERT_TRUE(frame) << panel;
+        EXPECT_EQ(frame->getScale(), height >= 1080.0f ? 0.5f : 1.0f) << panel;
+    }
+    vorn::test::LogCapture log;
+    run.step(1.0f / 60.0f);
+    ASSERT_TRUE(std::dynamic_pointer_cast<MapScene>(run.app.runningScene()));
+    for (const std::string& panel : panels) EXPECT_EQ(log.count("getResource " + panel + " <- "), 0) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MapPanelsPreloaded, ::testing::Values(768.0f, 1080.0f),
+                         [](const ::testing::TestParamInfo<float>& param) {
+                             return "height" + std::to_string(static_cast<int>(param.param));
+                         });
 
 // Files of this kind hold the worker that loads them until the end of the
 // game has asked it to stop, so that the game ends with the worker in the

@@ -169,10 +169,7 @@ def paint(place, index):
 
 def node_file(place):
     return ('<background>\n'
-            # Sized, so that the picture is read when the screen is first
-            # drawn, after the screen before it has let go of its own.
-            f'  <image filename="data/gfx/backgrounds/{place}.png" w="{W}" h="{H}" fitParent="true"'
-            ' centerParent="true" load_when_shown="true"/>\n'
+            f'  <image filename="data/gfx/backgrounds/{place}.png" fitParent="true" centerParent="true"/>\n'
             '</background>\n')
 
 
