@@ -60,6 +60,10 @@ struct Window {
 std::map<std::wstring, WindowClass> classes;
 std::map<HWND, Window> windows;
 std::map<HICON, SDL_Surface*> icons;
+// An icon resource is read once: the big and the small icon of a window are
+// one picture here, and loading it again gives the icon already made, as a
+// shared icon would.
+std::map<UINT_PTR, HICON> iconResources;
 std::map<HCURSOR, SDL_Cursor*> cursors;
 std::deque<MSG> queue;
 UINT_PTR nextHandle = 0x10020;
@@ -563,7 +567,9 @@ HMODULE GetModuleHandleW(LPCWSTR moduleName) { return moduleName ? nullptr : mod
 
 HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int, int, UINT) {
     if (type != IMAGE_ICON || instance != moduleHandle || !IS_INTRESOURCE(name)) return nullptr;
-    const std::string path = "data/icons/" + std::to_string(reinterpret_cast<UINT_PTR>(name)) + ".png";
+    const auto resource = reinterpret_cast<UINT_PTR>(name);
+    if (const auto loaded = iconResources.find(resource); loaded != iconResources.end()) return loaded->second;
+    const std::string path = "data/icons/" + std::to_string(resource) + ".png";
     int w = 0, h = 0, channels = 0;
     FILE* file = vornOpenRegularFileStream(path.c_str());
     if (!file) return nullptr;
@@ -580,6 +586,7 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int, int, UINT) {
     if (!surface) return nullptr;
     const HICON icon = newHandle<HICON>();
     icons[icon] = surface;
+    iconResources[resource] = icon;
     return icon;
 }
 

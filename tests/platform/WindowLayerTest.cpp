@@ -9,10 +9,13 @@
 #include "platform/sdl_window.h"
 #include "platform/win32.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -167,6 +170,30 @@ TEST_F(WindowLayer, IconResourcesAreOurPngs) {
     EXPECT_NE(LoadCursorW(nullptr, IDC_ARROW), nullptr);
     EXPECT_EQ(ShowCursor(TRUE), 1);
     EXPECT_EQ(ShowCursor(FALSE), 0);
+}
+
+// The window's big and small icons are one picture: its file is read once,
+// and the second load needs it no more.
+TEST_F(WindowLayer, AnIconResourceIsReadOnce) {
+    const vorn::test::TempDir tree;
+    std::filesystem::create_directories(tree.path() / "data/icons");
+    std::filesystem::copy_file("data/icons/101.png", tree.file("data/icons/7.png"));
+    struct InTree {
+        std::filesystem::path previous = std::filesystem::current_path();
+        explicit InTree(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
+        ~InTree() { std::filesystem::current_path(previous); }
+    };
+    const HINSTANCE module = GetModuleHandleW(nullptr);
+    HANDLE bigIcon = nullptr;
+    HANDLE smallIcon = nullptr;
+    {
+        const InTree inTree(tree.path());
+        bigIcon = LoadImageW(module, MAKEINTRESOURCEW(7), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR);
+        std::filesystem::remove("data/icons/7.png");
+        smallIcon = LoadImageW(module, MAKEINTRESOURCEW(7), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR);
+    }
+    EXPECT_NE(bigIcon, nullptr);
+    EXPECT_EQ(smallIcon, bigIcon);
 }
 
 TEST(WindowWinGeometry, WindowedRectangleIsCentredAroundTheClientArea) {
