@@ -323,7 +323,5 @@ HMODULE LoadLibraryA(LPCSTR name) {
 
 void vornReturnLargeBlocks() {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    vornReturnFreeMemory();
+    malloc_trim(0);
 }
-
-void vornReturnFreeMemory() { malloc_trim(0); }

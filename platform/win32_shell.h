@@ -74,10 +74,5 @@ void Sleep(DWORD milliseconds);
 // large blocks, and mapping each afresh would slow it by about 20 ms.
 void vornReturnLargeBlocks();
 
-// Beyond Windows: the free memory the heap holds goes back to the system
-// now. glibc keeps freed small blocks resident until the top of its heap is
-// free; a screen left behind frees thousands of them in the middle of it.
-void vornReturnFreeMemory();
-
 // A shared library by name; null when it cannot be loaded.
 HMODULE LoadLibraryA(LPCSTR name);

@@ -16,8 +16,6 @@
 #include "scene/Scene.h"
 #include "widgets/DragBox.h"
 
-#include "platform/win32.h"
-
 #include <glm/mat4x4.hpp>
 
 #include <algorithm>
@@ -214,11 +212,6 @@ void Application::update(float dt) {
     Scheduler::instance()->update(dt);
     ActionManager::instance()->update(dt);
     EventDispatcher::instance()->process();
-    if (sceneLeft_) {
-        sceneLeft_ = false;
-        // With the old screen's nodes gone, the heap is full of holes.
-        vornReturnFreeMemory();
-    }
     if (const std::shared_ptr<Scene> scene = scene_) scene->visit();
     AudioEngine::instance()->playQueued();
 }
@@ -291,7 +284,6 @@ void Application::runScene(const std::shared_ptr<Scene>& scene, const std::strin
     const std::shared_ptr<Scene> next = scene;
     if (const std::shared_ptr<Scene> old = scene_) {
         old->exitStage();
-        sceneLeft_ = true;
     }
     scene_ = next;
     if (!next) return;

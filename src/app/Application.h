@@ -126,9 +126,6 @@ private:
     bool quit_ = false;
     int exitStatus_ = 0;
     std::shared_ptr<Scene> scene_;
-    // A scene left the stage: the heap's free memory goes back to the
-    // system before the next scene is drawn.
-    bool sceneLeft_ = false;
     std::string deviceId_;
     bool fullscreen_ = true;
     bool viewportValid_ = false;
