@@ -9,6 +9,7 @@
 #include "core/Scheduler.h"
 #include "services/UserManager.h"
 #include "core/VM.h"
+#include "services/AchievementManager.h"
 #include "screens/LevelList.h"
 #include "screens/MahjongApp.h"
 #include "screens/MapScene.h"
@@ -202,6 +203,9 @@ void LoadScene::finishLoading() {
         MahjongApp::stopForMissingData("data/levels.json holds no playable level");
         return;
     }
+    // The achievement list is read at the manager's first use: here, in the
+    // loading screen's last frame, rather than at the first pair of a level.
+    vorn::AchievementManager::instance();
     if (vorn::UserManager::instance()->isFileUnreadable()) {
         // Told on screen, not only in the log: the player would otherwise
         // take the request for a new name for the loss of every player.

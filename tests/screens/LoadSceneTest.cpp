@@ -4,6 +4,7 @@
 #include "core/DataSource.h"
 #include "core/Scheduler.h"
 #include "core/VM.h"
+#include "services/AchievementManager.h"
 #include "render/ImageData.h"
 #include "screens/LevelList.h"
 #include "screens/LoadScene.h"
@@ -342,6 +343,25 @@ INSTANTIATE_TEST_SUITE_P(Screens, MapPanelsPreloaded, ::testing::Values(768.0f, 
                          [](const ::testing::TestParamInfo<float>& param) {
                              return "height" + std::to_string(static_cast<int>(param.param));
                          });
+
+// A level in play reads no file: the achievement list, read at the
+// manager's first use, is read before the map, here the test's own.
+TEST_F(LoadSceneTest, TheAchievementListIsReadBeforeTheMap) {
+    ASSERT_TRUE(addPlayer("Ann"));
+    preloadList(fourNames);
+    vorn::test::writeBytes(tree.file("data/achievements.plist"),
+                           "<plist><array><dict><key>ID</key><string>probe</string></dict></array></plist>");
+    // Whatever read it so far (adding the player may have): the next use reads it again.
+    vorn::AchievementManager::resetForTests();
+    startLoading();
+    runJobs();
+    run.step(1.0f / 60.0f);
+    ASSERT_TRUE(std::dynamic_pointer_cast<MapScene>(run.app.runningScene()));
+    std::filesystem::remove(tree.file("data/achievements.plist"));
+    const auto& achievements = vorn::AchievementManager::instance()->achievements();
+    ASSERT_EQ(achievements.size(), 1u);
+    EXPECT_EQ(achievements.front()->ID, "probe");
+}
 
 // Files of this kind hold the worker that loads them until the end of the
 // game has asked it to stop, so that the game ends with the worker in the
