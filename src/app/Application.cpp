@@ -16,6 +16,8 @@
 #include "scene/Scene.h"
 #include "widgets/DragBox.h"
 
+#include "platform/win32.h"
+
 #include <glm/mat4x4.hpp>
 
 #include <algorithm>
