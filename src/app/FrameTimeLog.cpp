@@ -38,7 +38,11 @@ void FrameTimeLog::presented(const Application* app) {
     const std::shared_ptr<Scene> scene = app ? app->runningScene() : nullptr;
     // The type's name as the compiler gives it: a class outside namespaces
     // (the game's screens) is its length, then its name.
-    const char* name = scene ? typeid(*scene).name() : "-";
+    const char* name = "-";
+    if (scene) {
+        const Scene& running = *scene;
+        name = typeid(running).name();
+    }
     while (std::isdigit(static_cast<unsigned char>(*name))) ++name;
     std::fprintf(file_, "%.6f %.3f %s\n", epoch, ms, name);
 }
