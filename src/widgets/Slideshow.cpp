@@ -1,9 +1,12 @@
 #include "widgets/Slideshow.h"
 
 #include "core/EventDispatcher.h"
+#include "core/Log.h"
 #include "core/Scheduler.h"
 #include "core/VM.h"
 #include "scene/LoadContext.h"
+
+#include <cmath>
 
 namespace vorn {
 
@@ -28,13 +31,25 @@ bool Slideshow::mouseDown(const glm::vec2& point, eButtonName) {
 
 void Slideshow::setProperties(const Attributes& attributes) {
     Node::setProperties(attributes);
+    // A phase of NaN or infinite length never ends, and the show with it
+    // (a splash screen that never goes on): such a length keeps the one
+    // the slideshow had.
+    const auto setLength = [&](float& length, const std::string& key, const Value& value) {
+        const float seconds = value.asFloat();
+        if (std::isfinite(seconds) && seconds >= 0.0f) {
+            length = seconds;
+        } else {
+            log("Slideshow %s: %s %f is no length, %f used", name_.c_str(), key.c_str(), static_cast<double>(seconds),
+                static_cast<double>(length));
+        }
+    };
     LoadContext::each(attributes, [&](const std::string& key, const Value& value) {
         if (key == "in_len") {
-            inLength_ = value.asFloat();
+            setLength(inLength_, key, value);
         } else if (key == "show_len") {
-            showLength_ = value.asFloat();
+            setLength(showLength_, key, value);
         } else if (key == "out_len") {
-            outLength_ = value.asFloat();
+            setLength(outLength_, key, value);
         } else if (key == "on_finish") {
             onFinish_ = value.toString();
         }

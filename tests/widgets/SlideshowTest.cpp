@@ -6,6 +6,7 @@
 #include "core/Scheduler.h"
 
 #include "WidgetFixture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,27 @@ TEST_F(Slides, AnEmptyShowFinishesAtEveryEntry) {
     run.step(0.1f);
     EXPECT_EQ(count("done"), 2);
     EXPECT_EQ(*finished, 2);
+}
+
+// A length of NaN never compares and an infinite one never runs out:
+// either kept a phase, and a splash screen, going for ever. Such a length,
+// or a negative one, keeps the default (1 + 2 + 1 s) with a log line, and
+// the show ends.
+TEST_F(Slides, LengthsThatAreNoLengthsKeepTheirDefaultsAndTheShowEnds) {
+    for (const char* attribute : {R"(in_len="nan")", R"(show_len="NaN")", R"(out_len="inf")",
+                                  R"(show_len="-infinity")", R"(in_len="-1")"}) {
+        SCOPED_TRACE(attribute);
+        vorn::test::LogCapture log;
+        start(std::string(R"~(<scene><slideshow name="show" on_finish="count('done')" )~") + attribute +
+              R"~(><container name="a"/></slideshow></scene>)~");
+        const int before = count("done");
+        for (int i = 0; i < 15; ++i) run.step(0.25f);
+        EXPECT_EQ(count("done"), before);
+        run.step(0.25f);
+        EXPECT_EQ(count("done"), before + 1);
+        EXPECT_EQ(log.count("Slideshow show: "), 1) << log.text();
+        EXPECT_EQ(log.count(" is no length, "), 1) << log.text();
+    }
 }
 
 TEST_F(Slides, TheShowStopsStateSwitchesOfItsAncestors) {
