@@ -130,8 +130,8 @@ public:
     void load(const tinyxml2::XMLElement* element);
     // Replaces the children with a node file's tree. A file that cannot be
     // read or holds a malformed value is logged; whatever loaded before the
-    // fault stays.
-    void loadFromFile(const std::string& path);
+    // fault stays. False when the file could not be read whole.
+    bool loadFromFile(const std::string& path);
 
     // An owning pointer to the parent; empty without one.
     virtual std::shared_ptr<Node> getParent();
@@ -328,7 +328,7 @@ private:
     void visitChildren(bool& removal);
     void runActionFile();
     void handleAttribute(const std::string& key, const Value& value);
-    void loadDocument(const std::string& path);
+    bool loadDocument(const std::string& path);
 
     bool hasExtraTransform_ = false;
     glm::mat4 extraTransform_{1.0f};

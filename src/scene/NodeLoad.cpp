@@ -36,25 +36,27 @@ void Node::load(const tinyxml2::XMLElement* element) {
     setUp_ = false;
 }
 
-void Node::loadDocument(const std::string& path) {
+bool Node::loadDocument(const std::string& path) {
     const auto document = std::dynamic_pointer_cast<XMLDocument>(ResourceManager::instance()->getResource(path));
     // A missing or malformed file has been logged by the resource manager.
-    if (!document || !document->root()) return;
+    if (!document || !document->root()) return false;
     // A file that includes itself, or a fan of files that include each
     // other many times over, would otherwise be read without end.
     const LoadContext::File file(path, "Node content");
-    if (!file.entered()) return;
+    if (!file.entered()) return false;
     try {
         load(document->root());
     } catch (const std::exception& e) {
         // Whatever loaded before the fault stays; the rest of the file is lost.
         log("Can't open or parse: %s [%s]", path.c_str(), e.what());
+        return false;
     }
+    return true;
 }
 
-void Node::loadFromFile(const std::string& path) {
+bool Node::loadFromFile(const std::string& path) {
     removeAllChildren();
-    loadDocument(path);
+    return loadDocument(path);
 }
 
 void Node::setProperties(const Attributes& attributes) {

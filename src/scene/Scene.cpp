@@ -15,9 +15,9 @@ Scene::Scene(Application* application) : application_(application) {
 
 Scene::~Scene() = default;
 
-void Scene::load(const std::string& path) {
+bool Scene::load(const std::string& path) {
     file_ = path;
-    loadFromFile(path);
+    return loadFromFile(path);
 }
 
 void Scene::reload() {

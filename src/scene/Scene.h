@@ -47,8 +47,9 @@ public:
     virtual void onAppDeactivated() {}
     virtual void onAppQuit() {}
 
-    // Remembers the file and loads the tree from it.
-    void load(const std::string& path);
+    // Remembers the file and loads the tree from it; false when the file
+    // could not be read whole (logged).
+    bool load(const std::string& path);
     using Node::load;
     const std::string& file() const { return file_; }
     std::shared_ptr<Node> findNode(const std::string& name) const { return findChild(name, true); }
