@@ -13,6 +13,7 @@
 #include "screens/ArtifactManager.h"
 #include "screens/ArtifactPartNode.h"
 #include "screens/ArtifactPlaceNode.h"
+#include "screens/GoOn.h"
 #include "screens/MapScene.h"
 #include "screens/TreeLog.h"
 
@@ -41,7 +42,7 @@ int currentPage() { return vorn::DataSource::get(kPageSource)->value().asInt(); 
 } // namespace
 
 AlbumScene::AlbumScene() : vorn::Scene(vorn::Application::instance()) {
-    load(kSceneFile);
+    fileRead_ = load(kSceneFile);
     setupScripting();
 }
 
@@ -90,6 +91,11 @@ void AlbumScene::stopListening() {
 }
 
 void AlbumScene::onEnterStage() {
+    if (!fileRead_) {
+        // Nothing to place parts on, and no button back: the map again.
+        goOn::atFirstFrame(*this, "cannot be read; back to the map", [] { return std::make_shared<MapScene>(); });
+        return;
+    }
     // Entering again after leaving: the listener went with the exit.
     listenForPlacements();
     ArtifactManager* artifacts = ArtifactManager::instance();

@@ -48,4 +48,5 @@ private:
 
     bool tutorialShowing_ = false;
     vorn::EventListener* placedListener_ = nullptr;
+    bool fileRead_ = false;
 };

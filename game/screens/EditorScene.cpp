@@ -10,6 +10,7 @@
 #include "scene/DataSourceListener.h"
 #include "screens/BackgroundIndex.h"
 #include "screens/GameScene.h"
+#include "screens/GoOn.h"
 #include "screens/Level.h"
 #include "screens/TreeLog.h"
 #include "widgets/Button.h"
@@ -124,7 +125,10 @@ void EditorScene::onChildrenEnteredStage() {
     listen();
     const std::shared_ptr<vorn::Node> host = findNode("board");
     if (!host) {
-        vorn::log("Error: %s has no node \"board\"; the editor has nowhere to show the layout", kSceneFile);
+        // Nothing could be edited, and an editor read from no file has no
+        // button back either: the level is played again.
+        goOn::atFirstFrame(*this, "has no node \"board\" to show the layout in; the level is played again",
+                           [level = level] { return level ? std::make_shared<GameScene>(level) : nullptr; });
         return;
     }
     if (!level) {

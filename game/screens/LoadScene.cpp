@@ -110,7 +110,7 @@ LoadScene::~LoadScene() = default;
 
 void LoadScene::onSetup() {
     vorn::ResourceManager::instance()->clearCache();
-    load("data/scenes/logo.sg.xml");
+    fileRead_ = load("data/scenes/logo.sg.xml");
 }
 
 void LoadScene::onEnterStage() {
@@ -231,7 +231,21 @@ void LoadScene::goOn() {
     }
 }
 
+std::string LoadScene::suggestedName() {
+    const std::string name = vorn::Platform::instance()->userName();
+    return name.empty() ? "Player" : name;
+}
+
 void LoadScene::openNewUserPopup() {
+    if (!fileRead_) {
+        // No popup could ever take a name, and the game would wait for one
+        // for ever: the player gets the name the popup would suggest.
+        const std::string name = suggestedName();
+        vorn::log("LoadScene: %s cannot be read, so no popup asks a new player's name; playing as \"%s\"",
+                  file().c_str(), name.c_str());
+        if (vorn::UserManager::instance()->addUser(name)) goToMap();
+        return;
+    }
     pushState();
     setState("new_user");
     treeLog::later(*this, "LoadScene", "new player", 0.5f);
@@ -240,7 +254,7 @@ void LoadScene::openNewUserPopup() {
         vorn::log("LoadScene: no text input \"new_user_text_input\"; the name is not suggested");
         return;
     }
-    input->setText(vorn::Platform::instance()->userName());
+    input->setText(suggestedName());
     if (input->getText().empty()) input->setText("Player");
     setFocus(input);
 }

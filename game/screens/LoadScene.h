@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace vorn {
@@ -67,6 +68,8 @@ private:
     // To the map, or first to the new player's popup.
     void goOn();
     void openNewUserPopup();
+    // The popup's first offer: the system's user name, else "Player".
+    static std::string suggestedName();
 
     vorn::Value preloadList_;
     std::uint32_t total_ = 0;
@@ -74,4 +77,5 @@ private:
     bool reported_ = false;
     std::shared_ptr<Queue> queue_;
     std::thread::id workerId_;
+    bool fileRead_ = false;
 };

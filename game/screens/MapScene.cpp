@@ -128,7 +128,8 @@ float uncutDisplacement(const std::vector<std::pair<float, float>>& spans, float
 } // namespace
 
 MapScene::MapScene() : vorn::Scene(vorn::Application::instance()) {
-    load("data/scenes/map.sg.xml");
+    // Every level, the album and the players are reached from the map.
+    if (!load("data/scenes/map.sg.xml")) MahjongApp::stopForMissingData("data/scenes/map.sg.xml cannot be read");
     setupScripting();
 }
 
