@@ -183,6 +183,12 @@ struct D3DPRESENT_PARAMETERS {
     UINT PresentationInterval;
 };
 
+// Of the device's capabilities, the ones the engine reads.
+struct D3DCAPS9 {
+    DWORD MaxTextureWidth;
+    DWORD MaxTextureHeight;
+};
+
 struct RGNDATA;
 
 // COM-style reference counting: an object goes away when its count reaches
@@ -242,6 +248,7 @@ protected:
 };
 
 struct IDirect3DDevice9 : IUnknown {
+    virtual HRESULT GetDeviceCaps(D3DCAPS9* caps) = 0;
     virtual HRESULT TestCooperativeLevel() = 0;
     virtual HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) = 0;
     virtual HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,

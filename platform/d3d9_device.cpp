@@ -286,6 +286,15 @@ void Device::simulateLoss(int lostCalls) {
     needsReset_ = true;
 }
 
+HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
+    if (!caps || !context_ || !onMainThread()) return D3DERR_INVALIDCALL;
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    caps->MaxTextureWidth = static_cast<DWORD>(std::max(largest, 0));
+    caps->MaxTextureHeight = caps->MaxTextureWidth;
+    return D3D_OK;
+}
+
 HRESULT Device::TestCooperativeLevel() {
     if (lostCalls_ > 0) {
         --lostCalls_;

@@ -241,6 +241,7 @@ public:
 
     ULONG AddRef() override;
     ULONG Release() override;
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
     HRESULT TestCooperativeLevel() override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,

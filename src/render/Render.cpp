@@ -1,5 +1,7 @@
 #include "render/Render.h"
 
+#include <algorithm>
+
 namespace vorn {
 
 namespace {
@@ -30,6 +32,19 @@ const char* flushReasonName(FlushReason reason) {
         return "requested";
     }
     return "unknown";
+}
+
+glm::ivec2 Render::texturePixels(const glm::vec2& size) const {
+    const int largest = std::max(maxTextureSize(), 1);
+    const auto side = [largest](float units) {
+        if (!(units > 0.0f)) return 0;
+        return units >= static_cast<float>(largest) ? largest : static_cast<int>(units);
+    };
+    glm::ivec2 pixels(side(size.x), side(size.y));
+    if (pixels.x > 0 && static_cast<std::int64_t>(pixels.x) * pixels.y > maxTexturePixels) {
+        pixels.y = static_cast<int>(maxTexturePixels / pixels.x);
+    }
+    return pixels;
 }
 
 glm::mat4 topLeftOrtho(float width, float height) {

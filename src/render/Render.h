@@ -4,6 +4,9 @@
 #include "core/Rect.h"
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+
+#include <cstdint>
 
 #include <memory>
 
@@ -39,6 +42,14 @@ const char* flushReasonName(FlushReason reason);
 // window right after it constructs its renderer; null until then.
 class Render {
 public:
+    // The side of a texture when no device has said how large one may be.
+    static constexpr int defaultMaxTextureSize = 16384;
+    // The most pixels one texture holds whatever the device allows: 64 MB
+    // of 32-bit pixels, four times the game's largest picture. A picture
+    // file declaring more is refused before it is decoded, and a clipped
+    // node's box is cut to it.
+    static constexpr std::int64_t maxTexturePixels = 4096LL * 4096LL;
+
     Render() = default;
     virtual ~Render() = default;
     Render(const Render&) = delete;
@@ -46,6 +57,14 @@ public:
 
     static Render* instance();
     static void setInstance(Render* render);
+
+    // The largest width and height of a texture on the device. Safe from
+    // any thread once setup has returned (pictures are read on workers).
+    virtual int maxTextureSize() const { return defaultMaxTextureSize; }
+    // A box of that many pixels as whole pixels a texture here may hold:
+    // NaN and negative sides are 0, each side is at most maxTextureSize,
+    // and the height is cut until the whole is at most maxTexturePixels.
+    glm::ivec2 texturePixels(const glm::vec2& size) const;
 
     // Creates the device and its buffers. False when the renderer cannot
     // draw: the failure has been logged and, where a person may be there,

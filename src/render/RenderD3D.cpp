@@ -65,6 +65,8 @@ RenderD3D::~RenderD3D() {
 
 void RenderD3D::setWindow(HWND window) { window_ = window; }
 
+int RenderD3D::maxTextureSize() const { return maxTextureSize_ > 0 ? maxTextureSize_ : Render::maxTextureSize(); }
+
 void RenderD3D::fillPresentParameters(const glm::vec2& size, D3DFORMAT format) {
     presentParameters_ = D3DPRESENT_PARAMETERS{};
     presentParameters_.BackBufferWidth = toDword(size.x);
@@ -114,6 +116,12 @@ bool RenderD3D::setup() {
         return false;
     }
     log("d3d device created");
+    D3DCAPS9 caps{};
+    if (SUCCEEDED(device_->GetDeviceCaps(&caps))) {
+        const DWORD side = std::min(caps.MaxTextureWidth, caps.MaxTextureHeight);
+        maxTextureSize_ = static_cast<int>(std::min<DWORD>(side, 1u << 30));
+        log("d3d textures up to %d x %d", maxTextureSize_, maxTextureSize_);
+    }
 
     if (!createBuffers()) {
         return false;

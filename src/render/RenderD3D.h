@@ -42,6 +42,8 @@ public:
     [[nodiscard]] bool setup() override;
     // True once setup has succeeded.
     bool isReady() const { return ready_; }
+    // The device's own figure once setup has read its capabilities.
+    int maxTextureSize() const override;
     void beginFrame() override;
     void endFrame() override;
     void setViewport(const Rect& viewport) override;
@@ -170,6 +172,8 @@ private:
     std::shared_ptr<Texture> boundTexture_;
     std::vector<TextureD3D*> renderTargets_;
     bool ready_ = false;
+    // Read once by setup, before any worker reads pictures.
+    int maxTextureSize_ = 0;
     bool targetMissing_ = false;
     bool keeping_ = false;
     FrameRecord frame_;

@@ -26,6 +26,16 @@ const std::vector<std::uint8_t> corners2x2 = {255, 0, 0, 255, 0, 255, 0, 255, 0,
 
 } // namespace
 
+// Pictures are refused on their declared size against this figure: the
+// device's own, as its capabilities give it.
+TEST_F(RenderD3DTest, TheLargestTextureIsTheDevicesOwn) {
+    D3DCAPS9 caps{};
+    ASSERT_EQ(render->device()->GetDeviceCaps(&caps), D3D_OK);
+    EXPECT_GE(caps.MaxTextureWidth, 2048u);
+    EXPECT_EQ(caps.MaxTextureHeight, caps.MaxTextureWidth);
+    EXPECT_EQ(render->maxTextureSize(), static_cast<int>(caps.MaxTextureWidth));
+}
+
 TEST_F(RenderD3DTest, UntexturedQuadsLandWhereDrawnInTheirColour) {
     beginFrame();
     render->drawVertexData(quad(10, 20, 20, 20, Color(1, 0, 0, 1)));
