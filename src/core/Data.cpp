@@ -390,7 +390,7 @@ std::string Data::toString() const {
     return std::string(begin, length);
 }
 
-int Data::inflate(const Data& source) {
+int Data::inflate(const Data& source, std::uint32_t limit) {
     z_stream stream{};
     stream.next_in = const_cast<Bytef*>(source.data());
     stream.avail_in = source.size();
@@ -401,7 +401,8 @@ int Data::inflate(const Data& source) {
     }
     auto scratch = std::make_unique_for_overwrite<std::uint8_t[]>(kInflateChunk);
     int result = Z_OK;
-    const char* failure = nullptr;
+    std::string failure;
+    std::uint32_t appended = 0;
     for (;;) {
         stream.next_out = scratch.get();
         stream.avail_out = kInflateChunk;
@@ -415,6 +416,11 @@ int Data::inflate(const Data& source) {
             failure = "output exceeds 4 GiB";
             break;
         }
+        if (produced > limit - appended) {
+            failure = "output exceeds " + std::to_string(limit) + " bytes";
+            break;
+        }
+        appended += produced;
         append(scratch.get(), produced);
         if (result == Z_STREAM_END) break;
         if (stream.avail_out != 0) {
@@ -424,8 +430,8 @@ int Data::inflate(const Data& source) {
         }
     }
     inflateEnd(&stream);
-    if (failure) {
-        log("Can't inflate gzip data [%s]", failure);
+    if (!failure.empty()) {
+        log("Can't inflate gzip data [%s]", failure.c_str());
         return 0;
     }
     return 1;

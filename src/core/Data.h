@@ -75,8 +75,9 @@ public:
 
     // Decompresses the gzip stream in source and appends the result. Returns
     // 1 when the whole stream was decoded, 0 when the input is corrupt,
-    // truncated or not gzip (the decodable prefix stays appended).
-    int inflate(const Data& source);
+    // truncated or not gzip, or would inflate to more than limit bytes (the
+    // decodable prefix, up to the limit, stays appended).
+    int inflate(const Data& source, std::uint32_t limit = 0xFFFFFFFFu);
 
     // Completion of an asynchronous read: the callback gets the bytes (or an
     // empty buffer on failure), and the request is freed afterwards.

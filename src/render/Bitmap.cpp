@@ -1,6 +1,7 @@
 #include "render/Bitmap.h"
 
 #include "core/Log.h"
+#include "render/Render.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,8 +105,30 @@ std::vector<unsigned char> withoutEmptyImageData(const unsigned char* bytes, std
     return kept;
 }
 
-// No texture is larger; the decoder would set aside the whole picture first.
-constexpr int kMaxSide = 16384;
+// What one texture of the renderer holds. A picture is refused on the size
+// its header declares, before anything is set aside for it: a few hundred
+// kilobytes of file may declare gigabytes of pixels.
+struct TextureLimits {
+    int side;
+    std::int64_t pixels;
+};
+
+TextureLimits textureLimits() {
+    const Render* render = Render::instance();
+    return {render ? render->maxTextureSize() : Render::defaultMaxTextureSize, Render::maxTexturePixels};
+}
+
+bool fits(std::int64_t width, std::int64_t height, const TextureLimits& limits) {
+    return width <= limits.side && height <= limits.side && width * height <= limits.pixels;
+}
+
+// Says that the picture is refused; false, for the caller to return.
+bool refuse(const char* name, std::int64_t width, std::int64_t height, const TextureLimits& limits) {
+    log("Bitmap: %s declares %lld x %lld pixels, more than a texture holds (%d x %d, %lld pixels in all); not read",
+        name, static_cast<long long>(width), static_cast<long long>(height), limits.side, limits.side,
+        static_cast<long long>(limits.pixels));
+    return false;
+}
 
 // libjpeg ends a failed decode through its error handler, which jumps back
 // to decodeJpeg.
@@ -130,8 +153,10 @@ void jpegMessage(j_common_ptr info, int level) {
 // of them (1, 3 or 4; 0 for the file's own, grey or RGB), or null when the
 // file cannot be decoded. Nothing with a destructor lives in this frame: a
 // failure jumps out of libjpeg back to the setjmp.
-unsigned char* decodeJpeg(const unsigned char* bytes, std::size_t size, int channels, int& width, int& height,
-                          int& decodedChannels) {
+// A picture declaring more than the limits is not decoded: refused is set,
+// and width and height are the declared size.
+unsigned char* decodeJpeg(const unsigned char* bytes, std::size_t size, int channels, const TextureLimits& limits,
+                          int& width, int& height, int& decodedChannels, bool& refused) {
     jpeg_decompress_struct info{};
     JpegErrors errors{};
     info.err = jpeg_std_error(&errors.manager);
@@ -148,9 +173,14 @@ unsigned char* decodeJpeg(const unsigned char* bytes, std::size_t size, int chan
     // the picture may take is bounded before libjpeg sets it aside.
     info.mem->max_memory_to_use = 256L * 1024 * 1024;
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
-    constexpr auto kMaxJpegSide = static_cast<JDIMENSION>(kMaxSide);
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width > kMaxJpegSide ||
-        info.image_height > kMaxJpegSide) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    if (!fits(info.image_width, info.image_height, limits)) {
+        width = static_cast<int>(info.image_width);
+        height = static_cast<int>(info.image_height);
+        refused = true;
         jpeg_destroy_decompress(&info);
         return nullptr;
     }
@@ -255,8 +285,7 @@ void Bitmap::loadFromFile(const char* path, int format) {
             log("Bitmap: %s is too large to decode", path);
             return;
         }
-        loadFromMemory(file.data(), static_cast<int>(file.size()), format);
-        if (empty()) {
+        if (decode(file.data(), static_cast<int>(file.size()), format, path) && empty()) {
             log("Bitmap: can't decode %s", path);
         }
         return;
@@ -268,15 +297,42 @@ void Bitmap::loadFromFile(const char* path, int format) {
         log("Bitmap: %s holds raw pixels, but format %i gives them no size", path, format);
         return;
     }
+    const TextureLimits limits = textureLimits();
+    const auto declaredSide = [bpp](std::uint64_t bytes) { return squareSide(bytes / static_cast<std::uint64_t>(bpp)); };
     static const unsigned char gzip[] = {0x1F, 0x8B};
     Data pixels;
     if (startsWith(file, gzip, sizeof(gzip))) {
-        if (pixels.inflate(file) != 1) {
+        // The stream's last four bytes give the inflated size (modulo
+        // 2^32). Deflate makes at most 1032 bytes of one, so a larger
+        // figure is no size but the end of a cut or damaged stream, which
+        // inflating tells; a stream that understates it is stopped at the
+        // limit below.
+        const std::uint8_t* end = file.data() + file.size();
+        const std::uint32_t inflated =
+            file.size() >= 18 ? static_cast<std::uint32_t>(end[-4]) | static_cast<std::uint32_t>(end[-3]) << 8 |
+                                    static_cast<std::uint32_t>(end[-2]) << 16 | static_cast<std::uint32_t>(end[-1]) << 24
+                              : 0;
+        const bool plausible = inflated <= std::uint64_t{file.size()} * 1032u;
+        if (plausible && !fits(declaredSide(inflated), declaredSide(inflated), limits)) {
+            refuse(path, declaredSide(inflated), declaredSide(inflated), limits);
+            return;
+        }
+        const std::int64_t largest = std::min<std::int64_t>(
+            limits.pixels, static_cast<std::int64_t>(limits.side) * static_cast<std::int64_t>(limits.side));
+        // Up to the bytes of the largest square that fits, and the part
+        // of a pixel row the square rule leaves over.
+        const std::int64_t room = std::min<std::int64_t>((largest + 2 * static_cast<std::int64_t>(limits.side)) * bpp,
+                                                         std::int64_t{0xFFFFFFFF});
+        if (pixels.inflate(file, static_cast<std::uint32_t>(room)) != 1) {
             log("Bitmap: damaged gzip data in %s", path);
             return;
         }
     } else {
         pixels = std::move(file);
+    }
+    if (!fits(declaredSide(pixels.size()), declaredSide(pixels.size()), limits)) {
+        refuse(path, declaredSide(pixels.size()), declaredSide(pixels.size()), limits);
+        return;
     }
     const std::uint32_t side = squareSide(pixels.size() / static_cast<std::uint32_t>(bpp));
     if (side == 0 || side > static_cast<std::uint32_t>(INT32_MAX)) {
@@ -290,12 +346,17 @@ void Bitmap::loadFromFile(const char* path, int format) {
 }
 
 void Bitmap::loadFromMemory(const unsigned char* bytes, int length, int format) {
+    decode(bytes, length, format, "a picture in memory");
+}
+
+bool Bitmap::decode(const unsigned char* bytes, int length, int format, const char* name) {
     // A failed decode leaves an empty bitmap: keeping the old size without
     // pixels would make readers run past the end of the block.
     reset();
     if (!bytes || length <= 0) {
-        return;
+        return true;
     }
+    const TextureLimits limits = textureLimits();
 
     int channels = 4;
     int result = PixelFormatRGBA8888;
@@ -323,13 +384,15 @@ void Bitmap::loadFromMemory(const unsigned char* bytes, int length, int format) 
     int height = 0;
     int fileChannels = 0;
     if (fileSize >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
-        unsigned char* decoded = decodeJpeg(bytes, fileSize, channels, width, height, fileChannels);
+        bool refused = false;
+        unsigned char* decoded = decodeJpeg(bytes, fileSize, channels, limits, width, height, fileChannels, refused);
+        if (refused) return refuse(name, width, height, limits);
         if (decoded) keepDecoded(decoded, width, height, channels, fileChannels, format, result);
-        return;
+        return true;
     }
     std::vector<unsigned char> pngCopy;
     if (fileSize >= sizeof png && std::memcmp(bytes, png, sizeof png) == 0) {
-        if (!pngChunksFit(bytes, fileSize)) return;
+        if (!pngChunksFit(bytes, fileSize)) return true;
         pngCopy = withoutEmptyImageData(bytes, fileSize);
         if (!pngCopy.empty()) {
             bytes = pngCopy.data();
@@ -338,12 +401,13 @@ void Bitmap::loadFromMemory(const unsigned char* bytes, int length, int format) 
     }
     int declaredWidth = 0, declaredHeight = 0, declaredChannels = 0;
     if (stbi_info_from_memory(bytes, length, &declaredWidth, &declaredHeight, &declaredChannels) &&
-        (declaredWidth > kMaxSide || declaredHeight > kMaxSide)) {
-        return;
+        !fits(declaredWidth, declaredHeight, limits)) {
+        return refuse(name, declaredWidth, declaredHeight, limits);
     }
     stbi_uc* decoded = stbi_load_from_memory(bytes, length, &width, &height, &fileChannels, channels);
     // The decoder's blocks come from calloc (STBI_MALLOC above).
     if (decoded) keepDecoded(decoded, width, height, channels, fileChannels, format, result);
+    return true;
 }
 
 void Bitmap::keepDecoded(unsigned char* decoded, int width, int height, int channels, int fileChannels,

@@ -34,12 +34,16 @@ public:
     void create(Data pixels, int width, int height, int format);
     // PNG or JPEG by their signatures; anything else is raw square pixels of
     // the requested format, possibly gzip-compressed. Missing, empty or
-    // undecodable files give an empty bitmap.
+    // undecodable files give an empty bitmap, and so do pictures that
+    // declare more than a texture of the renderer holds (wider or higher
+    // than its largest texture, or more than Render::maxTexturePixels):
+    // these are refused on their declared size, with a log line, before
+    // anything is decoded.
     void loadFromFile(const char* path, int format);
     // PNG or JPEG held in memory. Format 0 keeps the file's channels (a
     // grey-with-alpha file keeps format 0 with 2 bytes per pixel); 4 and 6
-    // convert to the 16-bit layouts; 5 stays RGBA8888. Pictures wider or
-    // higher than 16384 pixels, and damaged ones, decode to nothing.
+    // convert to the 16-bit layouts; 5 stays RGBA8888. Damaged pictures,
+    // and pictures larger than a texture holds, decode to nothing.
     void loadFromMemory(const unsigned char* bytes, int length, int format);
 
     // RGBA8888 to the 16-bit layouts in place; false on any other format.
@@ -61,6 +65,9 @@ public:
 
 private:
     void reset();
+    // loadFromMemory, naming the picture in the log; false when it was
+    // refused for its declared size (said in the log), true otherwise.
+    bool decode(const unsigned char* bytes, int length, int format, const char* name);
     // Takes decoded pixels of `channels` (0: the file's own, `fileChannels`)
     // as this bitmap's, in the format asked for. Takes over the block, which
     // malloc made, without copying it; it is freed however this ends.

@@ -368,6 +368,22 @@ TEST(Data, TruncatedGzipKeepsItsDecodablePrefixAndReportsFailure) {
     EXPECT_EQ(bytesOf(almost), original);
 }
 
+// A stream may inflate to far more than its caller can take: it is stopped
+// at the limit, whatever its trailer says, and counts as a failure.
+TEST(Data, InflationStopsAtTheLimitGiven) {
+    const std::string original = sampleText(1 << 20);
+    const std::string gzip = compress(original, 31);
+    vorn::Data exact;
+    EXPECT_EQ(exact.inflate(dataOf(gzip), static_cast<std::uint32_t>(original.size())), 1);
+    EXPECT_EQ(bytesOf(exact), original);
+
+    vorn::Data out = dataOf("head");
+    const std::string log = captureLog([&] { EXPECT_EQ(out.inflate(dataOf(gzip), 300000), 0); });
+    EXPECT_NE(log.find("Can't inflate gzip data [output exceeds 300000 bytes]"), std::string::npos) << log;
+    EXPECT_LE(out.size(), 4u + 300000u);
+    EXPECT_EQ(bytesOf(out), "head" + original.substr(0, out.size() - 4));
+}
+
 TEST(Data, InflateRejectsWhatIsNotGzip) {
     const std::string original = sampleText(5000);
     std::string corrupt = compress(original, 31);

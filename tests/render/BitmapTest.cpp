@@ -1,4 +1,6 @@
 #include "render/Bitmap.h"
+#include "render/Render.h"
+#include "support/RecordingRender.h"
 #include "support/ImageFiles.h"
 #include "support/TempDir.h"
 
@@ -177,7 +179,7 @@ TEST_F(BitmapFileTest, BadFilesGiveAnEmptyBitmapAndALogLine) {
         {"overfull-huffman-table.jpg", overfull, vorn::PixelFormatRGBA8888, "can't decode"},
         {"outgrown.jpg", outgrown, vorn::PixelFormatRGBA8888, "can't decode"},
         {"endless-chunk.png", endlessChunk, vorn::PixelFormatRGBA8888, "can't decode"},
-        {"too-wide.png", tooWide, vorn::PixelFormatRGBA8888, "can't decode"},
+        {"too-wide.png", tooWide, vorn::PixelFormatRGBA8888, "more than a texture holds"},
         {"empty.png", "", vorn::PixelFormatRGBA8888, ""},
     };
     for (const Case& c : cases) {
@@ -194,6 +196,125 @@ TEST_F(BitmapFileTest, BadFilesGiveAnEmptyBitmapAndALogLine) {
     const std::string log = captureLog([&] { missing.loadFromFile(dir.file("nothing.png").c_str(), 1); });
     EXPECT_TRUE(missing.empty());
     EXPECT_NE(log.find("File not found"), std::string::npos) << log;
+}
+
+namespace {
+
+// A picture's header made to declare another size; the pixel data stays
+// that of the small picture.
+std::string declaringPng(std::uint32_t width, std::uint32_t height) {
+    std::string png = vorn::test::encodePng(2, 2, 4, rgba2x2);
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<char>(width >> (24 - 8 * i));
+        png[20 + i] = static_cast<char>(height >> (24 - 8 * i));
+    }
+    return png;
+}
+
+std::string declaringJpeg(std::uint16_t width, std::uint16_t height) {
+    std::string jpeg = vorn::test::encodeJpeg(8, 8, 3, std::vector<std::uint8_t>(8 * 8 * 3, 0x80));
+    const std::size_t frame = jpeg.find("\xFF\xC0");
+    jpeg[frame + 5] = static_cast<char>(height >> 8);
+    jpeg[frame + 6] = static_cast<char>(height);
+    jpeg[frame + 7] = static_cast<char>(width >> 8);
+    jpeg[frame + 8] = static_cast<char>(width);
+    return jpeg;
+}
+
+// A gzip stream whose trailer gives that inflated size, long enough for
+// deflate to make that much of it (at most 1032 bytes of one).
+std::string declaringGzip(std::uint32_t inflated) {
+    std::string noise(inflated / 1000, '\0');
+    std::uint32_t state = 7;
+    for (char& c : noise) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    std::string stream = vorn::test::gzip(noise);
+    for (int i = 0; i < 4; ++i) stream[stream.size() - 4 + i] = static_cast<char>(inflated >> (8 * i));
+    return stream;
+}
+
+// A renderer whose device holds textures of at most 64 x 64.
+class SmallDevice : public vorn::test::RecordingRender {
+public:
+    int maxTextureSize() const override { return 64; }
+};
+
+} // namespace
+
+// A small file may declare a picture of gigabytes: 1 MB of PNG declaring
+// 16000 x 16000 pixels kept the screen black for most of a minute while
+// 2 GB were set aside. A picture that declares more than a texture holds
+// (wider or higher than the device's largest texture, or more pixels than
+// the budget) is refused on its header, with one line, before anything is
+// decoded or inflated.
+TEST_F(BitmapFileTest, PicturesDeclaringMoreThanATextureHoldsAreRefusedUnread) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int format;
+        const char* declared;
+    };
+    const Case cases[] = {
+        {"bomb.png", declaringPng(16000, 16000), vorn::PixelFormatRGBA8888, "16000 x 16000"},
+        {"wide-but-few.png", declaringPng(20000, 1), vorn::PixelFormatRGBA8888, "20000 x 1"},
+        {"within-sides-but-many.png", declaringPng(8000, 8000), vorn::PixelFormatNone, "8000 x 8000"},
+        {"bomb.jpg", declaringJpeg(30000, 30000), vorn::PixelFormatRGBA8888, "30000 x 30000"},
+        {"many.jpg", declaringJpeg(5000, 5000), vorn::PixelFormatRGB888, "5000 x 5000"},
+        // 1.1 GB of raw RGBA: the square rule makes it 16583 pixels a side.
+        {"bomb.gz", declaringGzip(1100000000u), vorn::PixelFormatRGBA8888, "16583 x 16583"},
+        {"bomb-a8.gz", declaringGzip(300000000u), vorn::PixelFormatA8, "17320 x 17320"},
+    };
+    for (const Case& c : cases) {
+        Bitmap bitmap;
+        const std::string path = file(c.name, c.bytes);
+        vorn::test::LogCapture log;
+        bitmap.loadFromFile(path.c_str(), c.format);
+        EXPECT_TRUE(bitmap.empty()) << c.name;
+        EXPECT_EQ(log.count("\n"), 1) << c.name << ": " << log.text();
+        EXPECT_EQ(log.count(path + " declares " + c.declared + " pixels, more than a texture holds"), 1)
+            << c.name << ": " << log.text();
+    }
+    // The same refusal for a picture held in memory.
+    const std::string png = declaringPng(16000, 16000);
+    Bitmap bitmap;
+    const std::string log = captureLog([&] {
+        bitmap.loadFromMemory(reinterpret_cast<const unsigned char*>(png.data()), static_cast<int>(png.size()), 0);
+    });
+    EXPECT_TRUE(bitmap.empty());
+    EXPECT_NE(log.find("a picture in memory declares 16000 x 16000 pixels"), std::string::npos) << log;
+}
+
+// A gzip stream whose trailer understates what it inflates to is stopped
+// at what the largest texture could take, not inflated whole.
+TEST_F(BitmapFileTest, AGzipStreamThatUnderstatesItsSizeIsStoppedAtTheLimit) {
+    // 80 MB of raw pixels, more than the 64 MB of the budget.
+    std::string stream = vorn::test::gzip(std::string(80u << 20, '\0'));
+    for (int i = 0; i < 4; ++i) stream[stream.size() - 4 + i] = i == 0 ? '\x10' : '\0';
+    Bitmap bitmap;
+    vorn::test::LogCapture log;
+    bitmap.loadFromFile(file("liar.gz", stream).c_str(), vorn::PixelFormatRGBA8888);
+    EXPECT_TRUE(bitmap.empty());
+    EXPECT_EQ(log.count("Can't inflate gzip data [output exceeds "), 1) << log.text();
+    EXPECT_EQ(log.count("damaged gzip data"), 1) << log.text();
+}
+
+// The device's own largest texture counts, and pictures within it load.
+TEST_F(BitmapFileTest, TheDevicesLargestTextureIsTheLimit) {
+    SmallDevice device;
+    vorn::Render::setInstance(&device);
+    std::vector<std::uint8_t> square(64 * 64 * 4, 0x7F);
+    std::vector<std::uint8_t> wider(65 * 2 * 4, 0x7F);
+    Bitmap fits;
+    Bitmap refused;
+    vorn::test::LogCapture log;
+    fits.loadFromFile(file("fits.png", vorn::test::encodePng(64, 64, 4, square)).c_str(), vorn::PixelFormatRGBA8888);
+    refused.loadFromFile(file("wider.png", vorn::test::encodePng(65, 2, 4, wider)).c_str(), vorn::PixelFormatRGBA8888);
+    vorn::Render::setInstance(nullptr);
+    EXPECT_EQ(fits.width(), 64);
+    EXPECT_TRUE(refused.empty());
+    EXPECT_EQ(log.count("declares 65 x 2 pixels, more than a texture holds (64 x 64, "), 1) << log.text();
 }
 
 TEST_F(BitmapFileTest, PngDecodesToTheRequestedLayout) {
