@@ -144,7 +144,6 @@ bool TextureD3D::createEmptyTexture(int width, int height, const int& format, bo
         break;
     }
     format_ = format;
-    pitch_ = bytes * (width > 0 ? width : 0);
 
     HRESULT result = D3DERR_INVALIDCALL;
     if (device_ && width > 0 && height > 0) {
@@ -165,6 +164,8 @@ bool TextureD3D::createEmptyTexture(int width, int height, const int& format, bo
     }
     width_ = static_cast<std::uint32_t>(width);
     height_ = static_cast<std::uint32_t>(height);
+    // Only a width the device took: any other could overflow the product.
+    pitch_ = bytes * width;
     log("TextureD3D::createEmptyTexture() END");
     return true;
 }

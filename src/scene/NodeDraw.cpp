@@ -50,8 +50,11 @@ void Node::visitChildren(bool& removal) {
 void Node::visitClipped(Render& render, bool& removal) {
     const bool large = Platform::instance()->isLargeScreen();
     const float factor = large ? 2.0f : 1.0f;
-    const int width = static_cast<int>(size_.x * factor);
-    const int height = static_cast<int>(size_.y * factor);
+    // The box comes from a file: as whole pixels it is cut to what a
+    // texture holds (a width of 1e9 overflowed the texture's arithmetic).
+    const glm::ivec2 pixels = render.texturePixels(size_ * factor);
+    const int width = pixels.x;
+    const int height = pixels.y;
     if (width > 0 && height > 0) {
         // Made again when the pixel size changes, so content is cut at the
         // box the node has now.
@@ -59,6 +62,12 @@ void Node::visitClipped(Render& render, bool& removal) {
         if (!clipTexture_ || sizeChanged) {
             log("Node::visit with clipping createTexture of size %f %f (node name: %s)", size_.x * factor,
                 size_.y * factor, name_.c_str());
+            if (size_.x * factor >= static_cast<float>(width) + 1.0f ||
+                size_.y * factor >= static_cast<float>(height) + 1.0f) {
+                log("Node::visit: a clipping box of %f x %f pixels is cut to %d x %d, what a texture holds (node "
+                    "name: %s)",
+                    size_.x * factor, size_.y * factor, width, height, name_.c_str());
+            }
             clipTexture_ = render.createRenderTexture(width, height);
             clipImage_ = clipTexture_ ? std::make_shared<ImageData>(clipTexture_, 1.0f / factor) : nullptr;
         }

@@ -4,10 +4,12 @@
 #include "scene/Node.h"
 
 #include "render/D3DFixture.h"
+#include "support/LogCapture.h"
 #include "support/QuadNode.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -81,6 +83,41 @@ TEST_F(ClippingRender, AResizedClippingNodeCutsAtItsNewBox) {
     probe(100, 90, 0x00FF00);
     probe(125, 50, 0x000000);
     probe(50, 105, 0x000000);
+}
+
+// A box from a file may be of any size: 1e9 units wide overflowed the
+// texture's arithmetic (and a conversion of more than an int holds, or of
+// NaN, is undefined). The box is cut to what a texture holds: the part
+// within the window shows as ever, and a box of no number shows nothing.
+TEST_F(ClippingRender, ABoxBeyondAnyTextureIsCutToTheLargest) {
+    struct Case {
+        const char* name;
+        glm::vec2 size;
+        bool shows;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"wide", {1e9f, 60.0f}, true},        {"high", {100.0f, 1e9f}, true},  {"both", {1e9f, 1e9f}, true},
+        {"past an int", {3e38f, 60.0f}, true}, {"no number", {nan, 60.0f}, false}, {"negative", {-50.0f, 60.0f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto clip = std::make_shared<Node>();
+        clip->setClipping(true);
+        clip->setPosition(10, 20);
+        clip->setSize(c.size);
+        clip->addChild(quad(0, 0, 150, 50, Color(0, 1, 0, 1)));
+        vorn::test::LogCapture log;
+        beginFrame();
+        clip->visit();
+        endFrame();
+        const std::string logged = log.text();
+        probe(5, 40, 0x000000);
+        probe(60, 40, c.shows ? 0x00FF00 : 0x000000);
+        probe(100, 60, c.shows ? 0x00FF00 : 0x000000);
+        EXPECT_EQ(log.count("ERROR"), 0) << logged;
+        EXPECT_EQ(log.count("a clipping box of "), c.shows ? 1 : 0) << logged;
+    }
 }
 
 } // namespace
