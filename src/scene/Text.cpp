@@ -2,12 +2,14 @@
 
 #include "core/Locale.h"
 #include "core/Localization.h"
+#include "core/Log.h"
 #include "core/ResourceManager.h"
 #include "core/StringUtils.h"
 #include "render/DrawData.h"
 #include "render/Render.h"
 #include "render/fonts/Font.h"
 #include "scene/LoadContext.h"
+#include "widgets/TextInput.h"
 #include "widgets/UiDefaults.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -22,6 +24,14 @@ bool isAligned(int align) { return align >= 1 && align <= 3; }
 
 std::string localText(const std::string& key) { return Localization::instance()->current()->text(key); }
 
+std::string withinMaxLength(const std::string& text, const std::string& name) {
+    if (text.size() <= Text::maxLength) return text;
+    std::string kept = TextInput::cutToWholeCharacters(text, Text::maxLength);
+    log("Text %s: %zu bytes, more than a text node lays out; the first %zu are kept", name.c_str(), text.size(),
+        kept.size());
+    return kept;
+}
+
 void drawAt(Render& render, const DrawData& data, float dx, float dy) {
     render.pushMatrix();
     render.multMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(dx, dy, 0.0f)));
@@ -33,7 +43,7 @@ void drawAt(Render& render, const DrawData& data, float dx, float dy) {
 
 Text::Text() = default;
 
-Text::Text(const std::string& text) : text_(text), displayText_(text) {}
+Text::Text(const std::string& text) : text_(withinMaxLength(text, "")), displayText_(text_) {}
 
 Text::~Text() = default;
 
@@ -110,8 +120,8 @@ void Text::onEnterStage() {
 
 void Text::setText(const std::string& text) {
     drawData_.reset();
-    text_ = text;
-    displayText_ = text;
+    text_ = withinMaxLength(text, name_);
+    displayText_ = text_;
     // Until the next layout the new text is drawn as it is, never the
     // lines of the old one.
     clearWrapping();

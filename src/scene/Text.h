@@ -41,6 +41,12 @@ public:
     void onEnterStage() override;
     void onValueChanged(const Value& value) override;
 
+    // The most bytes of text a node lays out: more than a screen shows at
+    // the smallest type. Each frame draws every glyph, so a text of 3 MB
+    // from a texts file took seconds a frame; a longer text is cut, at a
+    // character boundary, with a log line.
+    static constexpr std::size_t maxLength = 8192;
+
     // Laid out at once on stage; placed in the parent on stage or not.
     void setText(const std::string& text);
     const std::string& getText() const { return text_; }

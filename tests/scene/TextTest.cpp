@@ -6,11 +6,13 @@
 
 #include "core/Locale.h"
 #include "core/Localization.h"
+#include "core/StringUtils.h"
 #include "render/BaseRender.h"
 #include "render/DrawData.h"
 #include "scene/NodeFactory.h"
 
 #include "TextFixture.h"
+#include "support/LogCapture.h"
 #include "support/QuadNode.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -451,6 +453,39 @@ TEST_F(TextTest, SceneFilesMakeTextsWithLocalisedTextsAndTheDefaultFontForOtherN
     EXPECT_EQ(text("missing")->getText(), "no.such.key");
     EXPECT_EQ(text("plain")->getText(), "just this");
     EXPECT_TRUE(vorn::NodeFactory::instance().knows("text"));
+}
+
+// A texts file may hold a text of megabytes: drawn whole, 3 MB took seconds
+// a frame and gigabytes of glyph quads. A node keeps the first
+// Text::maxLength bytes, ending between characters, and says so once; the
+// frame draws no more glyphs than that.
+TEST_F(TextTest, ATextBeyondTheLongestANodeShowsIsCutOnceAtACharacter) {
+    // Two-byte characters, the cut falling inside one of them.
+    std::string huge = "a";
+    while (huge.size() < 100000) huge += "\xC3\xA9 mot ";
+    vorn::Localization::instance()->current()->setText("huge", huge);
+    vorn::test::LogCapture log;
+    start("<scene><text name=\"t\" key=\"huge\" w=\"400\"/><text name=\"label\" key=\"huge\"/></scene>");
+    const std::size_t quads = frame().size();
+    const std::string logged = log.text();
+    for (const char* name : {"t", "label"}) {
+        const std::string& kept = text(name)->getText();
+        EXPECT_GE(kept.size(), vorn::Text::maxLength - 3) << name;
+        EXPECT_LE(kept.size(), vorn::Text::maxLength) << name;
+        EXPECT_EQ(kept, huge.substr(0, kept.size())) << name;
+        EXPECT_TRUE(vorn::isValidUtf8(kept)) << name;
+        EXPECT_EQ(log.count(std::string("Text ") + name + ": " + std::to_string(huge.size()) +
+                            " bytes, more than a text node lays out; the first " + std::to_string(kept.size()) +
+                            " are kept"),
+                  1)
+            << logged.substr(0, 2000);
+    }
+    EXPECT_LE(quads, 2 * vorn::Text::maxLength);
+    // A text that fits is kept whole, and nothing is said.
+    vorn::test::LogCapture quiet;
+    text()->setText(huge.substr(0, 100));
+    EXPECT_EQ(text()->getText(), huge.substr(0, 100));
+    EXPECT_EQ(quiet.count("more than a text node lays out"), 0);
 }
 
 } // namespace
