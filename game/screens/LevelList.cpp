@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -78,7 +79,22 @@ void LevelList::read(const std::string& jsonText, const std::string& source) {
         vorn::log("%s: the level list is not an object; no levels", source.c_str());
         return;
     }
+    // A list cut short still plays from its start: the progression's levels
+    // are kept first.
+    std::set<std::string> kept;
+    if (root.size() > maxLevels) {
+        for (int i = 1; i <= progressionLevels; ++i) {
+            if (root.contains(std::to_string(i))) kept.insert(std::to_string(i));
+        }
+        for (const auto& [uid, entry] : root.items()) {
+            if (kept.size() >= maxLevels) break;
+            kept.insert(uid);
+        }
+        vorn::log("%s: %zu levels listed, more than the %zu the game reads; the rest are left out", source.c_str(),
+                  root.size(), maxLevels);
+    }
     for (const auto& [uid, entry] : root.items()) {
+        if (!kept.empty() && !kept.contains(uid)) continue;
         const std::string fault = faultyKey(entry);
         if (!fault.empty()) {
             vorn::log("%s: level %s left out: \"%s\" missing or of the wrong kind", source.c_str(), uid.c_str(),

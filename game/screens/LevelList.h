@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,10 @@ class LevelList {
 public:
     // The uids the progression counts run over: "1" up to this.
     static constexpr int progressionLevels = 144;
+    // The most entries a list gives levels: each reads its layout file, and
+    // a list of 100,000 kept the game from answering for 16 s. The game's
+    // own list has 144.
+    static constexpr std::size_t maxLevels = 1000;
 
     // Built from "data/levels.json" on first use.
     static LevelList* instance();
@@ -32,6 +37,9 @@ public:
     // no JSON object gives no levels; an entry that lacks "filename",
     // "maxScore" or "artifacts", holds one of the wrong kind, or names a
     // layout without places is left out. Each with a log line naming it.
+    // Of a list of more than maxLevels entries, maxLevels are read (those
+    // of the progression first, then the rest in uid order), and one log
+    // line says so.
     void read(const std::string& jsonText, const std::string& source);
 
     std::shared_ptr<Level> find(const std::string& uid) const;

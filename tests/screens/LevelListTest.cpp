@@ -135,6 +135,29 @@ TEST(LevelListTest, AFileThatIsNoListGivesNoLevels) {
     }
 }
 
+// Every level reads its layout file: a list of 100,000 kept the game from
+// answering for 16 s. Of a list longer than the bound, the bound's worth of
+// levels is read, the progression's levels among them wherever they sort,
+// and one line says so; a list within it is read whole.
+TEST(LevelListTest, AListLongerThanTheBoundIsReadUpToIt) {
+    const int listed = static_cast<int>(LevelList::maxLevels) + 500;
+    LevelList list;
+    LogCapture log;
+    list.read(listOf(listed), "levels.json");
+    EXPECT_EQ(list.levels.size(), LevelList::maxLevels);
+    for (int i = 1; i <= LevelList::progressionLevels; ++i) EXPECT_TRUE(list.find(std::to_string(i))) << i;
+    EXPECT_EQ(log.count("levels.json: " + std::to_string(listed) + " levels listed, more than the " +
+                        std::to_string(LevelList::maxLevels) + " the game reads; the rest are left out"),
+              1)
+        << log.text().substr(0, 2000);
+    EXPECT_EQ(log.count("loading level "), static_cast<int>(LevelList::maxLevels));
+
+    LogCapture quiet;
+    list.read(listOf(static_cast<int>(LevelList::maxLevels)), "levels.json");
+    EXPECT_EQ(list.levels.size(), LevelList::maxLevels);
+    EXPECT_EQ(quiet.count("levels listed"), 0);
+}
+
 class ProgressTest : public ::testing::Test {
 protected:
     ProgressTest() { LevelList::replaceForTesting(listOf(144)); }
