@@ -43,8 +43,11 @@ public:
     };
 
     // The most particles a system holds: emitters make no more than fit, so
-    // a mistyped count cannot exhaust memory.
-    static constexpr std::size_t maxParticles = 100000;
+    // a mistyped count cannot exhaust memory, nor stop the game while the
+    // frame draws them (100,000 sparkles held the win's frame for 3 s on
+    // the software renderer; 2,000 cost no more than an ordinary frame).
+    // The game's own effects emit a few dozen.
+    static constexpr std::size_t maxParticles = 2000;
 
     ParticleSystem();
     ~ParticleSystem() override;

@@ -302,15 +302,23 @@ TEST_F(Emitting, NegativeCountsAreRefused) {
     EXPECT_EQ(log.count("emit called with -5 particles, nothing emitted"), 1);
 }
 
+// A count of 1e8 at a win filled the system with 100,000 sparkles, and the
+// frame that drew them held the game for seconds: a system holds 2000, a
+// frame's worth of quads.
 TEST_F(Emitting, CountsPastTheIntRangeFillTheSystemAndNoMore) {
     vorn::test::LogCapture log;
     auto burst = stage(R"(<particle_system name="big"><particle_emitter once="1" count="1e12"/></particle_system>)");
     EXPECT_EQ(count(burst), ParticleSystem::maxParticles);
+    run.render.batches.clear();
+    run.step(frame);
+    std::size_t drawn = 0;
+    for (const auto& batch : run.render.batches) drawn += batch.vertexCount;
+    EXPECT_LE(drawn, 4u * 2000u);
     burst->exitStage();
     auto stream = stage(R"(<particle_system><particle_emitter count="3e10" energy="100"/></particle_system>)");
     run.step(frame, 3);
     EXPECT_EQ(count(stream), ParticleSystem::maxParticles);
-    EXPECT_EQ(log.count("2147483647 particles asked for, 100000 made: a ParticleSystem holds at most 100000 "
+    EXPECT_EQ(log.count("2147483647 particles asked for, 2000 made: a ParticleSystem holds at most 2000 "
                         "(node name: big)"),
               1);
     EXPECT_EQ(log.count("particles asked for"), 2);
