@@ -115,7 +115,8 @@ struct TextureLimits {
 
 TextureLimits textureLimits() {
     const Render* render = Render::instance();
-    return {render ? render->maxTextureSize() : Render::defaultMaxTextureSize, Render::maxTexturePixels};
+    const int side = render ? render->maxTextureSize() : Render::defaultMaxTextureSize;
+    return {side, std::min(Render::maxTexturePixels, static_cast<std::int64_t>(side) * side)};
 }
 
 bool fits(std::int64_t width, std::int64_t height, const TextureLimits& limits) {
@@ -317,12 +318,10 @@ void Bitmap::loadFromFile(const char* path, int format) {
             refuse(path, declaredSide(inflated), declaredSide(inflated), limits);
             return;
         }
-        const std::int64_t largest = std::min<std::int64_t>(
-            limits.pixels, static_cast<std::int64_t>(limits.side) * static_cast<std::int64_t>(limits.side));
         // Up to the bytes of the largest square that fits, and the part
         // of a pixel row the square rule leaves over.
-        const std::int64_t room = std::min<std::int64_t>((largest + 2 * static_cast<std::int64_t>(limits.side)) * bpp,
-                                                         std::int64_t{0xFFFFFFFF});
+        const std::int64_t room = std::min<std::int64_t>(
+            (limits.pixels + 2 * static_cast<std::int64_t>(limits.side)) * bpp, std::int64_t{0xFFFFFFFF});
         if (pixels.inflate(file, static_cast<std::uint32_t>(room)) != 1) {
             log("Bitmap: damaged gzip data in %s", path);
             return;
