@@ -162,7 +162,7 @@ TEST_P(UnreadableScreen, EndsTheRunSayingWhy) {
     EXPECT_EQ(program_.waitForExit(), 1) << log();
     const std::string reason = std::string(c.reason) + "; the game cannot run without it";
     EXPECT_EQ(vorn::test::countLines(log(), "Error: " + reason), 1u) << log();
-    EXPECT_TRUE(vorn::test::has(program_.errorOutput(), "Mahjong: " + reason + "\n")) << program_.errorOutput();
+    EXPECT_TRUE(vorn::test::has(program_.errorOutput(), "Error: " + reason + ".\n")) << program_.errorOutput();
 }
 
 INSTANTIATE_TEST_SUITE_P(
