@@ -7,8 +7,10 @@
 #include <map>
 #include <memory>
 #include <typeindex>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -31,6 +33,10 @@ private:
     const std::type_info* eventType_;
     Event::Callback callback_;
 };
+
+// Whether a new listener joins the source's listeners of its event class or
+// takes their place.
+enum class ListenMode { add, replace };
 
 // Queues posted events and delivers them once per frame, in posting order,
 // to the listeners registered for the event's source and exact class.
@@ -56,6 +62,12 @@ public:
     void addListener(EventSource* source, EventListener* listener, bool replace);
     void addListener(EventSource* source, const std::type_info& eventType, Event::Callback callback);
     void setListener(EventSource* source, const std::type_info& eventType, Event::Callback callback);
+    // The typed form of the two above: registers for events of exactly
+    // class E from source (a subclass of E is another class) and hands the
+    // callback the event as an E. The listener belongs to the dispatcher;
+    // the pointer is for removeListener.
+    template <typename E>
+    EventListener* listen(EventSource* source, std::function<void(E&)> callback, ListenMode mode = ListenMode::add);
     // Deletes every registration of the listener, under every source.
     void removeListener(EventListener* listener);
     // Deletes the source's listeners, and the events still queued for it,
@@ -101,5 +113,21 @@ private:
     std::vector<EventListener*> droppedFromWalk_;
     Doomed releasedDuringWalk_;
 };
+
+template <typename E>
+EventListener* EventDispatcher::listen(EventSource* source, std::function<void(E&)> callback, ListenMode mode) {
+    static_assert(std::is_base_of_v<Event, E>, "listen<E> is for event classes");
+    Event::Callback call;
+    if (callback) {
+        call = [callback = std::move(callback)](Event* event) {
+            // Delivery brings only events of exactly E; this keeps a direct
+            // invoke with anything else from reaching the callback.
+            if (event && typeid(*event) == typeid(E)) callback(static_cast<E&>(*event));
+        };
+    }
+    auto* listener = new EventListener(typeid(E), std::move(call));
+    addListener(source, listener, mode == ListenMode::replace);
+    return listener;
+}
 
 } // namespace vorn

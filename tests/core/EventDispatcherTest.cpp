@@ -337,4 +337,79 @@ TEST_F(EventDispatcherTest, PlainSourcePostsKeysAndTextButNoPointerEvents) {
     EXPECT_EQ(heard, (Names{"down 7", "up 2", "text \xc3\xa9"}));
 }
 
+// The typed registration hands the callback the posted object itself, as
+// its own class, and nothing else: neither its base or a sibling class nor
+// the same class from another source.
+TEST_F(EventDispatcherTest, ListenHandsTheCallbackOnlyItsExactClassFromItsSource) {
+    std::vector<glm::vec2> heard;
+    std::vector<const vorn::MouseDownEvent*> objects;
+    dispatcher->listen<vorn::MouseDownEvent>(&source, [&](vorn::MouseDownEvent& e) {
+        EXPECT_EQ(e.source(), &source);
+        heard.push_back(e.position());
+        objects.push_back(&e);
+    });
+    auto* posted = new vorn::MouseDownEvent(&source, {4, 5});
+    const vorn::MouseDownEvent* const expected = posted;
+    dispatcher->post(posted);
+    dispatcher->post(new vorn::MouseEvent(&source, {6, 7}));
+    dispatcher->post(new vorn::MouseUpEvent(&source, {8, 9}));
+    dispatcher->post(new vorn::MouseDownEvent(&other, {10, 11}));
+    dispatcher->process();
+    EXPECT_EQ(heard, (std::vector<glm::vec2>{{4, 5}}));
+    EXPECT_EQ(objects, (std::vector<const vorn::MouseDownEvent*>{expected}));
+}
+
+// Adding keeps the source's earlier listeners of the class, replacing leaves
+// the new one alone; neither touches another class or another source.
+TEST_F(EventDispatcherTest, ListenAddsOrReplacesWithinOneClassOfOneSource) {
+    struct Case {
+        vorn::ListenMode mode;
+        Names heard;
+    };
+    const Case cases[] = {{vorn::ListenMode::add, {"old", "new", "other class", "other source"}},
+                          {vorn::ListenMode::replace, {"new", "other class", "other source"}}};
+    for (const Case& c : cases) {
+        calls.clear();
+        auto note = [this](const char* name) { return [this, name](auto&) { calls.push_back(name); }; };
+        dispatcher->listen<KeyDownEvent>(&source, note("old"));
+        dispatcher->listen<vorn::KeyUpEvent>(&source, note("other class"));
+        dispatcher->listen<KeyDownEvent>(&other, note("other source"));
+        dispatcher->listen<KeyDownEvent>(&source, note("new"), c.mode);
+        dispatcher->post(new KeyDownEvent(&source, 1));
+        dispatcher->post(new vorn::KeyUpEvent(&source, 1));
+        dispatcher->post(new KeyDownEvent(&other, 1));
+        dispatcher->process();
+        EXPECT_EQ(calls, c.heard) << static_cast<int>(c.mode);
+        dispatcher->removeSource(&source);
+        dispatcher->removeSource(&other);
+    }
+}
+
+// The listener handed back is the registered one, for removeListener. An
+// empty callback makes a listener that does nothing, and an event of
+// another class handed to a typed listener directly never reaches its
+// callback.
+TEST_F(EventDispatcherTest, ListenGivesBackTheListenerItRegistered) {
+    int heard = 0;
+    EventListener* listener = dispatcher->listen<KeyDownEvent>(&source, [&](KeyDownEvent&) { ++heard; });
+    dispatcher->listen<KeyDownEvent>(&source, nullptr);
+    EXPECT_EQ(listener->eventType(), typeid(KeyDownEvent));
+    EXPECT_EQ(dispatcher->listenerCount(&source), 2u);
+
+    vorn::KeyUpEvent up(&source, 1);
+    listener->invoke(&up);
+    listener->invoke(nullptr);
+    EXPECT_EQ(heard, 0);
+
+    dispatcher->post(new KeyDownEvent(&source, 1));
+    dispatcher->process();
+    EXPECT_EQ(heard, 1);
+
+    dispatcher->removeListener(listener);
+    EXPECT_EQ(dispatcher->listenerCount(&source), 1u);
+    dispatcher->post(new KeyDownEvent(&source, 1));
+    dispatcher->process();
+    EXPECT_EQ(heard, 1);
+}
+
 } // namespace
