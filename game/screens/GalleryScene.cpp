@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <typeinfo>
 
 namespace {
 
@@ -47,12 +46,12 @@ void GalleryScene::onEnterStage() {
     for (const char* name : sources) {
         vorn::DataSource* source = vorn::DataSource::get(name);
         // Replaced, not added, by the next gallery; they hold nothing of the scene.
-        dispatcher->addListener(source, new vorn::EventListener(typeid(vorn::DataSource::ChangedEvent),
-                                                                [name, source](vorn::Event*) {
-                                                                    vorn::log("Gallery: %s = %s", name,
-                                                                              source->value().toString().c_str());
-                                                                }),
-                                true);
+        dispatcher->listen<vorn::DataSource::ChangedEvent>(
+            source,
+            [name, source](vorn::DataSource::ChangedEvent&) {
+                vorn::log("Gallery: %s = %s", name, source->value().toString().c_str());
+            },
+            vorn::ListenMode::replace);
     }
     vorn::IntervalAction* steps[] = {new vorn::WaitAction(1.0f),
                                      new vorn::FunctionAction([](vorn::Node*) { vorn::log("Gallery: ready"); })};

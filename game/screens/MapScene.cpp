@@ -328,12 +328,14 @@ void MapScene::syncLevels() {
             stars->setVisible(true);
             const int shown = finished ? level->starsForScore(bestScore(results, uid)) : 0;
             stars->showOnlyChild(std::to_string(shown));
-            vorn::EventDispatcher::instance()->setListener(b.get(), typeid(vorn::Button::ClickEvent),
-                                                           [weak, uid](vorn::Event*) {
-                                                               const auto self = weak.lock();
-                                                               if (!self) return;
-                                                               play(uid);
-                                                           });
+            vorn::EventDispatcher::instance()->listen<vorn::Button::ClickEvent>(
+                b.get(),
+                [weak, uid](vorn::Button::ClickEvent&) {
+                    const auto self = weak.lock();
+                    if (!self) return;
+                    play(uid);
+                },
+                vorn::ListenMode::replace);
             continue;
         }
         stars->showOnlyChild("0");
@@ -394,14 +396,16 @@ void MapScene::syncUsers() {
             if (selection) selection->setVisible(user == users->currentUser());
             if (!text || !selection) vorn::log("map: a player entry lacks \"text\" or \"selection\"");
             list->addChild(entry);
-            vorn::EventDispatcher::instance()->setListener(entry.get(), typeid(vorn::MouseDownEvent),
-                                                           [weak, user](vorn::Event*) {
-                                                               const std::shared_ptr<vorn::Node> self = weak.lock();
-                                                               auto* map = dynamic_cast<MapScene*>(self.get());
-                                                               if (!map) return;
-                                                               vorn::UserManager::instance()->selectUser(user);
-                                                               map->syncUsers();
-                                                           });
+            vorn::EventDispatcher::instance()->listen<vorn::MouseDownEvent>(
+                entry.get(),
+                [weak, user](vorn::MouseDownEvent&) {
+                    const std::shared_ptr<vorn::Node> self = weak.lock();
+                    auto* map = dynamic_cast<MapScene*>(self.get());
+                    if (!map) return;
+                    vorn::UserManager::instance()->selectUser(user);
+                    map->syncUsers();
+                },
+                vorn::ListenMode::replace);
         }
     }
     if (const std::shared_ptr<vorn::Node> add = findNode("addUserButton")) {

@@ -25,7 +25,6 @@
 #include <cmath>
 #include <exception>
 #include <functional>
-#include <typeinfo>
 
 namespace vorn {
 
@@ -62,8 +61,8 @@ void applySetting(const char* name, const std::function<void(const Value&)>& app
 // delivery), alongside any other listener of that setting.
 void followSetting(const char* name, const std::function<void(const Value&)>& apply, bool now) {
     if (now) applySetting(name, apply);
-    EventDispatcher::instance()->addListener(DataSource::get(name), typeid(DataSource::ChangedEvent),
-                                             [name, apply](Event*) { applySetting(name, apply); });
+    EventDispatcher::instance()->listen<DataSource::ChangedEvent>(
+        DataSource::get(name), [name, apply](DataSource::ChangedEvent&) { applySetting(name, apply); });
 }
 } // namespace
 

@@ -92,8 +92,8 @@ LifeManager::LifeManager()
     livesSource()->set(Value(maxLives_));
     load();
     // The new player's lives are shown at once, not at the next tick.
-    EventDispatcher::instance()->addListener(UserManager::instance(), typeid(UserManager::SelectedUserChangedEvent),
-                                             [this](Event*) { update(); });
+    EventDispatcher::instance()->listen<UserManager::SelectedUserChangedEvent>(
+        UserManager::instance(), [this](UserManager::SelectedUserChangedEvent&) { update(); });
     timer_.start();
     update();
     scheduleNotifications();

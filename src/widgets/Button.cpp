@@ -93,10 +93,10 @@ void Button::onSetup() {
     if (children().empty()) createDefaultLook();
     showOnlyChild("default");
     auto* dispatcher = EventDispatcher::instance();
-    dispatcher->addListener(this, new EventListener(typeid(MouseEnterEvent), [this](Event*) { showOnlyChild("active"); }),
-                            true);
-    dispatcher->addListener(this, new EventListener(typeid(MouseLeaveEvent), [this](Event*) { showOnlyChild("default"); }),
-                            true);
+    dispatcher->listen<MouseEnterEvent>(
+        this, [this](MouseEnterEvent&) { showOnlyChild("active"); }, ListenMode::replace);
+    dispatcher->listen<MouseLeaveEvent>(
+        this, [this](MouseLeaveEvent&) { showOnlyChild("default"); }, ListenMode::replace);
 }
 
 bool Button::mouseDown(const glm::vec2& point, eButtonName) {

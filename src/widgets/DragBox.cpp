@@ -127,18 +127,24 @@ void DragBox::parseStops(const tinyxml2::XMLElement* stops) {
 }
 
 void DragBox::onSetup() {
-    // Hover is heard and ignored; the wheel moves the enabled axes.
     auto* dispatcher = EventDispatcher::instance();
-    dispatcher->addListener(this, new EventListener(typeid(MouseEnterEvent), [](Event*) {}), true);
-    dispatcher->addListener(this, new EventListener(typeid(MouseLeaveEvent), [](Event*) {}), true);
-    dispatcher->addListener(this, new EventListener(typeid(ScrollEvent), [this](Event* e) {
-                                const glm::vec2 delta = static_cast<ScrollEvent*>(e)->delta();
-                                glm::vec3 d = displacement_;
-                                if (dragHorizontally_) d.x += delta.x;
-                                if (dragVertically_) d.y += delta.y;
-                                setDisplacement(d);
-                            }),
-                            true);
+    // Hover changes nothing on a box: these two are there for their
+    // replacement. Each set-up drops whatever hover listener was put on the
+    // box before it, as a button's set-up does; one added after the set-up
+    // hears the hover beside them.
+    dispatcher->listen<MouseEnterEvent>(
+        this, [](MouseEnterEvent&) {}, ListenMode::replace);
+    dispatcher->listen<MouseLeaveEvent>(
+        this, [](MouseLeaveEvent&) {}, ListenMode::replace);
+    dispatcher->listen<ScrollEvent>(
+        this,
+        [this](ScrollEvent& scroll) {
+            glm::vec3 d = displacement_;
+            if (dragHorizontally_) d.x += scroll.delta().x;
+            if (dragVertically_) d.y += scroll.delta().y;
+            setDisplacement(d);
+        },
+        ListenMode::replace);
 }
 
 void DragBox::onEnterStage() {

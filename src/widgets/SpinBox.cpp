@@ -126,10 +126,10 @@ void SpinBox::setupMinimalistic() {
     addChild(forward);
 
     auto* dispatcher = EventDispatcher::instance();
-    dispatcher->addListener(back.get(), new EventListener(typeid(Button::ClickEvent), [this](Event*) { stepBack(); }),
-                            true);
-    dispatcher->addListener(forward.get(),
-                            new EventListener(typeid(Button::ClickEvent), [this](Event*) { stepForward(); }), true);
+    dispatcher->listen<Button::ClickEvent>(
+        back.get(), [this](Button::ClickEvent&) { stepBack(); }, ListenMode::replace);
+    dispatcher->listen<Button::ClickEvent>(
+        forward.get(), [this](Button::ClickEvent&) { stepForward(); }, ListenMode::replace);
 }
 
 void SpinBox::onSetup() {

@@ -39,16 +39,20 @@ void Toggle::onSetup() {
     showOnlyChild("default");
     updateMarks();
     auto* dispatcher = EventDispatcher::instance();
-    dispatcher->addListener(this, new EventListener(typeid(MouseEnterEvent), [this](Event*) {
-                                showOnlyChild("active");
-                                updateMarks();
-                            }),
-                            true);
-    dispatcher->addListener(this, new EventListener(typeid(MouseLeaveEvent), [this](Event*) {
-                                showOnlyChild("default");
-                                updateMarks();
-                            }),
-                            true);
+    dispatcher->listen<MouseEnterEvent>(
+        this,
+        [this](MouseEnterEvent&) {
+            showOnlyChild("active");
+            updateMarks();
+        },
+        ListenMode::replace);
+    dispatcher->listen<MouseLeaveEvent>(
+        this,
+        [this](MouseLeaveEvent&) {
+            showOnlyChild("default");
+            updateMarks();
+        },
+        ListenMode::replace);
 }
 
 bool Toggle::mouseDown(const glm::vec2& point, eButtonName button) {

@@ -278,6 +278,32 @@ TEST_F(DragBoxes, TheWheelMovesTheEnabledAxis) {
     EXPECT_EQ(box()->getDisplacement(), glm::vec3(-30, 0, 0));
 }
 
+// The box hears its hover and its wheel through its own events, at the
+// frame's dispatcher pass. Its hover listeners do nothing, but registered
+// with replacement they drop a hover listener put on the box before its
+// set-up; one added after the set-up hears the hover beside them.
+TEST_F(DragBoxes, HoverAndWheelAreHeardAtTheFramesPassAndTheSetUpClaimsTheHover) {
+    auto scene = load(boxScene(horizontal));
+    const auto loaded = std::dynamic_pointer_cast<DragBox>(scene->findNode("box"));
+    ASSERT_NE(loaded, nullptr);
+    auto before = listen(loaded.get(), typeid(vorn::MouseEnterEvent));
+    start(scene);
+    auto after = listen(box().get(), typeid(vorn::MouseEnterEvent));
+    auto left = listen(box().get(), typeid(vorn::MouseLeaveEvent));
+
+    move(300, 150);
+    run.app.scroll({-30, -40});
+    EXPECT_EQ(box()->getDisplacement(), glm::vec3(0, 0, 0));
+    frames(1);
+    EXPECT_EQ(box()->getDisplacement(), glm::vec3(-30, 0, 0));
+    move(700, 500);
+    frames(1);
+    EXPECT_EQ(*before, 0);
+    EXPECT_EQ(*after, 1);
+    EXPECT_EQ(*left, 1);
+    EXPECT_EQ(box()->getDisplacement(), glm::vec3(-30, 0, 0));
+}
+
 TEST_F(DragBoxes, TheBoxPublishesWhereItStandsAndFollowsItsSource) {
     start(boxScene(R"~(min_displacement_x="-1000" max_displacement_x="-200" dataSource="box.at")~"));
     DataSource* at = DataSource::get("box.at");
