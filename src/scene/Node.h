@@ -1,5 +1,41 @@
 #pragma once
 
+// How a node hears input, and when each reaction runs. A frame first routes
+// the window's messages (application, scene, then down the tree), then
+// updates: the scheduler, the actions, the event dispatcher's pass, the draw.
+//
+//   channel                          runs                           used by
+//   -------------------------------  -----------------------------  ----------------------------------------
+//   an override of mouseDown,        during the routing, inside     Button, Toggle: press and release;
+//   mouseUp, mouseMove, keyDown,     the message                    DragBox: drag; Slider, Slideshow,
+//   textInput, onDrop, onDragOver                                   TextInput; the game's tiles and album
+//   what a reaction calls: a script  at once, inside the reaction   Button: "on_click"; Toggle: its data
+//   (VM::execute), a std::function   (so during the routing when    source and "on_change"; the board's
+//   setter, the signal of            an override calls it)          onMatch (inside a tile's press)
+//   DataSource::set
+//   EventDispatcher::listen for an   the same frame's dispatcher    Button, Toggle: their own enter and
+//   event posted before the draw     pass: after the routing, the   leave (looks); DragBox: its own enter
+//                                    scheduler and the actions,     and leave (nothing) and wheel; SpinBox:
+//                                    before the draw                its buttons' ClickEvent; the screens:
+//                                                                   widget events, data-source changes
+//   the scheduler (onUpdate), an     first turn in the frame's      DragBox: inertia and slides (started in
+//   action                           update when started during     the routing); the state a data-source
+//                                    the routing; in the next       change switches to, with a transition
+//                                    frame's when started in the    (started in the pass)
+//                                    dispatcher pass or the draw
+//   EventDispatcher::listen for an   the next frame's pass
+//   event posted during the draw
+//
+// A node's own input, one rule: press, release, move, keys and text are
+// heard by overriding the routing operation (calling the base where the
+// events and the children should still have them); hover and the wheel by
+// listening to the node's own MouseEnterEvent, MouseLeaveEvent and
+// ScrollEvent, registered in onSetup with ListenMode::replace so that a
+// second set-up does not double them. mouseEnter, mouseLeave and scroll are
+// not overridden: they carry the leave and the wheel down the hover chain.
+// So a button pressed in the frame of its enter shows "pressed" until the
+// pass, and "active" from then on.
+
 #include "core/Color.h"
 #include "core/EventSource.h"
 #include "core/Rect.h"

@@ -11,7 +11,8 @@ namespace vorn {
 // "default", "active", "pressed" and "disabled", one shown at a time. A
 // release over the enabled button plays the click effect, runs "on_click"
 // and then posts ClickEvent, in that order; every release over it counts,
-// wherever the press began.
+// wherever the press began. Press and release act in the routing, the hover
+// looks at the frame's dispatcher pass (the table at the head of Node.h).
 class Button : public Node {
 public:
     class ClickEvent : public Event {

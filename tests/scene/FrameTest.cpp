@@ -122,4 +122,75 @@ TEST(Frame, ALongFrameReachesTheActionsCappedAtTenSeconds) {
     EXPECT_NEAR(action->getElapsed(), 10.0f, 1e-4);
 }
 
+// A node that hears its own release in the routing and starts a ticker and
+// an action from there, and posts one event from its first draw.
+class Hearing : public vorn::Node {
+public:
+    explicit Hearing(Trace& trace) : trace_(trace), routingTicker_(trace, "routing's ticker") {}
+    bool mouseUp(const glm::vec2& point, vorn::eButtonName button) override {
+        trace_.push_back("override");
+        vorn::Scheduler::instance()->add(&routingTicker_);
+        runAction(record(trace_, "routing's action"));
+        return Node::mouseUp(point, button);
+    }
+    void draw() override {
+        if (drawn_) return;
+        drawn_ = true;
+        vorn::EventDispatcher::instance()->post(new vorn::KeyDownEvent(this, vorn::KEY_A));
+    }
+    static vorn::Action* record(Trace& trace, std::string name) {
+        return new vorn::IntervalFunctionAction(10.0f, [&trace, name](vorn::Node*, float t) {
+            if (t > 0.0f) trace.push_back(name);
+        });
+    }
+
+    class Ticker : public vorn::Scheduleable {
+    public:
+        Ticker(Trace& trace, std::string name) : trace_(trace), name_(std::move(name)) {}
+        void onUpdate(float) override { trace_.push_back(name_); }
+
+    private:
+        Trace& trace_;
+        std::string name_;
+    };
+
+private:
+    Trace& trace_;
+    Ticker routingTicker_;
+    bool drawn_ = false;
+};
+
+// When each way of hearing input runs, for a release that arrives before a
+// frame: the override in the routing; a dispatcher listener in that frame's
+// pass, after the scheduler and the actions; whatever the override starts
+// has its first turn in that frame, whatever the listener starts, and the
+// event the draw posts, only in the next.
+TEST(Frame, EachWayOfHearingInputRunsAtItsPlaceInTheFrame) {
+    Trace trace;
+    vorn::test::HeadlessRun run;
+    auto scene = run.run();
+    auto node = std::make_shared<Hearing>(trace);
+    node->setSize({100, 100});
+    scene->addChild(node);
+    Hearing::Ticker listenersTicker(trace, "listener's ticker");
+    auto* dispatcher = vorn::EventDispatcher::instance();
+    dispatcher->listen<vorn::MouseUpEvent>(node.get(), [&](vorn::MouseUpEvent&) {
+        trace.push_back("listener");
+        vorn::Scheduler::instance()->add(&listenersTicker);
+        node->runAction(Hearing::record(trace, "listener's action"));
+    });
+    dispatcher->listen<vorn::KeyDownEvent>(node.get(), [&](vorn::KeyDownEvent&) { trace.push_back("draw's event"); });
+
+    run.app.mouseUp({10, 10}, vorn::BUTTON_LEFT);
+    trace.push_back("frame 1");
+    run.step(1.0f / 120.0f);
+    trace.push_back("frame 2");
+    run.step(1.0f / 120.0f);
+
+    EXPECT_EQ(trace, (Trace{"override", "frame 1", "routing's ticker", "routing's action", "listener", "frame 2",
+                            "routing's ticker", "listener's ticker", "routing's action", "listener's action",
+                            "draw's event"}));
+    vorn::Scheduler::instance()->remove(&listenersTicker);
+}
+
 } // namespace

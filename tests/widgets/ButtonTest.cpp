@@ -12,7 +12,9 @@
 #include "scene/Effect.h"
 #include "scene/Image.h"
 #include "scene/Text.h"
+#include "widgets/CheckBox.h"
 #include "widgets/DragBox.h"
+#include "widgets/RadioButton.h"
 
 #include "WidgetFixture.h"
 
@@ -221,6 +223,52 @@ TEST_F(Buttons, ASecondSetUpDoesNotDoubleTheHoverListeners) {
     b->onSetup();
     EXPECT_EQ(vorn::EventDispatcher::instance()->listenerCount(b.get()), listeners);
     EXPECT_TRUE(b->isStateStop());
+}
+
+// The button and the toggles hear their press and release in the routing,
+// their hover at the frame's dispatcher pass: a look a press shows in the
+// frame of its enter gives way to "active" once the frame has run, and the
+// hover looks keep a toggle's mark.
+TEST_F(Buttons, HoverLooksComeAtTheFramesPassAfterThePressesOfTheFrame) {
+    start(R"~(<scene>
+      <button name="b" x="0" w="40" h="40"/>
+      <checkbox name="c" x="50" w="40" h="40"/>
+      <radio_button name="r" x="100" w="40" h="40" value="on" dataSource="hover.r"/>
+    </scene>)~");
+    using Looks = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        float x;
+        Looks mark;
+    };
+    const Case cases[] = {{"b", 20, {}}, {"c", 70, {"mark"}}, {"r", 120, {"mark"}}};
+    const float frame = 1.0f / 60.0f;
+    for (const Case& c : cases) {
+        const auto widget = find(c.name);
+        const auto with = [&c](Looks shown) {
+            shown.insert(shown.end(), c.mark.begin(), c.mark.end());
+            return shown;
+        };
+        move(c.x, 20);
+        EXPECT_EQ(visibleChildren(*widget), Looks{"default"}) << c.name;
+        run.step(frame);
+        EXPECT_EQ(visibleChildren(*widget), Looks{"active"}) << c.name;
+        // The click turns a toggle on; its mark then shows with every look.
+        press(c.x, 20);
+        release(c.x, 20);
+        move(500, 500);
+        run.step(frame);
+        EXPECT_EQ(visibleChildren(*widget), with({"default"})) << c.name;
+
+        move(c.x, 20);
+        press(c.x, 20);
+        EXPECT_EQ(visibleChildren(*widget), with({"pressed"})) << c.name;
+        run.step(frame);
+        EXPECT_EQ(visibleChildren(*widget), with({"active"})) << c.name;
+        release(c.x + 200, 300);
+        move(500, 500);
+        run.step(frame);
+    }
 }
 
 // The click script makes another scene current while the old one is still

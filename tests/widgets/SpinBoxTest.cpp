@@ -68,6 +68,18 @@ TEST_F(SpinBoxes, TheButtonsStepThroughTheOptionsWithoutWrapping) {
     EXPECT_EQ(*changes, 3);
 }
 
+// The box hears its buttons' clicks as their ClickEvent, at the frame's
+// dispatcher pass: the step is not there during the routing of the click.
+TEST_F(SpinBoxes, AStepComesAtTheFramesPassAfterTheClick) {
+    start(spinScene(R"~(dataSource="spin.pass")~", abc));
+    click(280, 120);
+    EXPECT_EQ(shown(), "b");
+    EXPECT_EQ(DataSource::get("spin.pass")->value(), Value("2"));
+    run.step(1.0f / 60.0f);
+    EXPECT_EQ(shown(), "c");
+    EXPECT_EQ(DataSource::get("spin.pass")->value(), Value("3"));
+}
+
 TEST_F(SpinBoxes, TheSourceChoosesByTextAndGetsTheOptionsOwnValue) {
     start(spinScene(R"~(dataSource="spin.choice")~", abc));
     DataSource* source = DataSource::get("spin.choice");
