@@ -12,9 +12,7 @@
 #include "render/RenderD3D.h"
 #include "render/fonts/GlyphAtlas.h"
 #include "scene/Text.h"
-
-#include "platform/d3d9_hooks.h"
-#include "platform/win32.h"
+#include "tests/support/DrawingWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,23 +57,13 @@ const char* const others[] = {
 
 void BM_TextHeavyScreenResidentMemory(benchmark::State& state) {
     Platform::instance()->setDesktopSizeForTesting({1920, 1080});
-    setenv("VORN_HEADLESS", "1", 1);
     if (!std::getenv("DISPLAY")) {
         vorn::bench::fail(state, "no display to draw on");
         return;
     }
-    vornD3D9SetSwapInterval(0);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = L"VORNMEMORYBENCH";
-    RegisterClassExW(&wc);
-    HWND window = CreateWindowExW(0, L"VORNMEMORYBENCH", L"text memory", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240,
-                                  nullptr, nullptr, nullptr, nullptr);
-    auto render = std::make_unique<d3d::RenderD3D>();
-    render->setWindow(window);
-    Render::setInstance(render.get());
-    if (!window || !render->setup()) {
+    test::DrawingWindow window(320, 240);
+    std::unique_ptr<d3d::RenderD3D> render = test::rendererOver(window.handle());
+    if (!render) {
         vorn::bench::fail(state, "no renderer");
         return;
     }
@@ -139,7 +127,6 @@ void BM_TextHeavyScreenResidentMemory(benchmark::State& state) {
     ResourceManager::instance()->setRender(nullptr);
     Render::setInstance(nullptr);
     render.reset();
-    DestroyWindow(window);
 }
 BENCHMARK(BM_TextHeavyScreenResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -16,16 +16,15 @@
 #include "render/fonts/GlyphAtlas.h"
 #include "render/fonts/TTFFont.h"
 #include "render/fonts/Utf8.h"
+#include "tests/support/DrawingWindow.h"
 #include "tests/support/RecordingRender.h"
-
-#include "platform/d3d9_hooks.h"
-#include "platform/win32.h"
 
 #include <benchmark/benchmark.h>
 #include <stb/stb_truetype.h>
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -42,28 +41,14 @@ const std::string paragraph =
 struct Renderer {
     Renderer() {
         Platform::instance()->setDesktopSizeForTesting({1024, 768});
-        setenv("VORN_HEADLESS", "1", 1);
         if (std::getenv("DISPLAY")) {
-            vornD3D9SetSwapInterval(0);
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof(wc);
-            wc.lpfnWndProc = DefWindowProcW;
-            wc.lpszClassName = L"VORNBENCHCLASS";
-            RegisterClassExW(&wc);
-            window = CreateWindowExW(0, L"VORNBENCHCLASS", L"ttf bench", WS_POPUP | WS_VISIBLE, 0, 0, 320, 240,
-                                     nullptr, nullptr, nullptr, nullptr);
+            window.emplace(320, 240);
+            device = test::rendererOver(window->handle());
         }
-        if (window) {
-            auto d3d = std::make_unique<d3d::RenderD3D>();
-            d3d->setWindow(window);
-            Render::setInstance(d3d.get());
-            if (d3d->setup()) {
-                d3d->resize(glm::vec2(320, 240));
-                device = std::move(d3d);
-                render = device.get();
-            }
-        }
-        if (!render) {
+        if (device) {
+            device->resize(glm::vec2(320, 240));
+            render = device.get();
+        } else {
             recording = std::make_unique<test::RecordingRender>();
             recording->keepVertices = false;
             render = recording.get();
@@ -72,7 +57,8 @@ struct Renderer {
         ResourceManager::instance()->setRender(render);
     }
 
-    HWND window = nullptr;
+    // The device goes before its window.
+    std::optional<test::DrawingWindow> window;
     std::unique_ptr<d3d::RenderD3D> device;
     std::unique_ptr<test::RecordingRender> recording;
     Render* render = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/d3d9_hooks.h"
 #include "platform/d3d9_program_cache.h"
 #include "platform/win32.h"
+#include "support/DrawingWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
+
+using vorn::test::DrawingWindow;
 
 // What the renderer sends for each vertex: position, colour, texture coordinates.
 struct Vertex {
@@ -81,21 +85,11 @@ private:
 class D3D9LayerTest : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("VORN_HEADLESS", "1", 1);
-        vornD3D9SetSwapInterval(0);
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.lpszClassName = L"VORND3DLAYERTEST";
-        RegisterClassExW(&wc);
-        window = CreateWindowExW(0, L"VORND3DLAYERTEST", L"layer test", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64,
-                                 nullptr, nullptr, nullptr, nullptr);
+        drawing.emplace(64, 64);
+        window = drawing->handle();
         if (!window) {
-            // Without a display named there is nothing to draw on; with one,
-            // a window that cannot be made is a fault, not a reason to pass.
-            const char* display = std::getenv("DISPLAY");
-            if (!display || !*display) GTEST_SKIP() << "needs an X server (scripts/test.sh runs one)";
-            FAIL() << "no window on the display " << display;
+            if (!DrawingWindow::displayNamed()) GTEST_SKIP() << "needs an X server (scripts/test.sh runs one)";
+            FAIL() << "no window on the display " << std::getenv("DISPLAY");
         }
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
@@ -117,10 +111,7 @@ protected:
         if (d3d) {
             d3d->Release();
         }
-        if (window) {
-            DestroyWindow(window);
-        }
-        UnregisterClassW(L"VORND3DLAYERTEST", nullptr);
+        drawing.reset();
     }
 
     // The back buffer's two homes in the 64 x 64 window: the window's own
@@ -132,6 +123,7 @@ protected:
         return device->Reset(&parameters);
     }
 
+    std::optional<DrawingWindow> drawing;
     HWND window = nullptr;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* device = nullptr;

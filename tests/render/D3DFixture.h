@@ -11,11 +11,11 @@
 #include "render/Texture.h"
 #include "render/VertexData.h"
 #include "render/fonts/GlyphAtlas.h"
+#include "support/DrawingWindow.h"
 #include "support/ImageFiles.h"
 #include "widgets/UiDefaults.h"
 
 #include "platform/d3d9_hooks.h"
-#include "platform/win32.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,26 +78,13 @@ protected:
     }
 
     void SetUp() override {
-        setenv("VORN_HEADLESS", "1", 1);
-        vornD3D9SetSwapInterval(0);
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.lpszClassName = L"VORNTESTCLASS";
-        RegisterClassExW(&wc);
-        window = CreateWindowExW(0, L"VORNTESTCLASS", L"render test", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr,
-                                 nullptr, nullptr, nullptr);
-        if (!window) {
-            // Without a display named there is nothing to draw on; with one,
-            // a window that cannot be made is a fault, not a reason to pass.
-            const char* display = std::getenv("DISPLAY");
-            if (!display || !*display) GTEST_SKIP() << "needs an X server (scripts/test.sh runs one)";
-            FAIL() << "no window on the display " << display;
+        window.emplace(200, 150);
+        if (!window->handle()) {
+            if (!DrawingWindow::displayNamed()) GTEST_SKIP() << "needs an X server (scripts/test.sh runs one)";
+            FAIL() << "no window on the display " << std::getenv("DISPLAY");
         }
-        render = std::make_unique<d3d::RenderD3D>();
-        render->setWindow(window);
-        Render::setInstance(render.get());
-        ASSERT_TRUE(render->setup());
+        render = rendererOver(window->handle());
+        ASSERT_TRUE(render);
         // After a swap the back buffer holds nothing defined: a GPU's
         // driver leaves garbage there, while Mesa's software swap under
         // Xvfb happens to keep the frame. The layer keeps each frame as it
@@ -117,10 +105,7 @@ protected:
         UiDefaults::resetForTests();
         Render::setInstance(nullptr);
         render.reset();
-        if (window) {
-            DestroyWindow(window);
-        }
-        UnregisterClassW(L"VORNTESTCLASS", nullptr);
+        window.reset();
     }
 
     void beginFrame(Color background = Color(0.0f, 0.0f, 0.0f, 1.0f)) {
@@ -195,7 +180,7 @@ protected:
         render->drawVertexData(data);
     }
 
-    HWND window = nullptr;
+    std::optional<DrawingWindow> window;
     std::unique_ptr<d3d::RenderD3D> render;
     std::vector<std::uint32_t> frame;
 };
