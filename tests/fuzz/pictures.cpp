@@ -1,5 +1,6 @@
-// PNG pictures as the bitmap decodes them: keeping the file's channels, and
-// converted to a 16-bit layout.
+// PNG and JPEG pictures as the bitmap decodes them: keeping the file's
+// channels, and converted to a 16-bit layout. One target for both, as the
+// bitmap tells them apart by their first bytes.
 #include "FuzzSupport.h"
 
 #include "render/Bitmap.h"
