@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -66,34 +67,26 @@ Data packTo16(const Data& rgba, std::uint64_t pixelCount, Pack pack) {
     return out;
 }
 
-// stb_image sets aside what a PNG chunk's length says before reading it, so
-// a few bytes could ask for gigabytes: every chunk must lie within the file.
-bool pngChunksFit(const unsigned char* bytes, std::size_t size) {
-    std::size_t i = 8;
-    while (size - i >= 8) {
-        const std::size_t length = std::size_t(bytes[i]) << 24 | std::size_t(bytes[i + 1]) << 16 |
-                                   std::size_t(bytes[i + 2]) << 8 | bytes[i + 3];
-        if (length > size - i - 8) return false;
-        if (std::memcmp(bytes + i + 4, "IEND", 4) == 0) return true;
-        i += 8 + length;
-        if (size - i < 4) return true;
-        i += 4; // the checksum
-    }
-    return true;
-}
-
-// stb_image copies each image data chunk onto the end of the data before it,
+// A PNG's chunks as stb_image may safely read them, walked up to IEND, or
+// nothing where it must not read them at all.
+//
+// stb_image sets aside what a chunk's length says before reading it, so a
+// few bytes could ask for gigabytes: every chunk must lie within the file.
+//
+// It also copies each image data chunk onto the end of the data before it,
 // and with nothing before it, an empty first chunk is a copy to a null
-// pointer. Empty chunks add nothing, so they are left out of what it reads,
-// the last one too when the file ends before its checksum.
-std::vector<unsigned char> withoutEmptyImageData(const unsigned char* bytes, std::size_t size) {
+// pointer. Empty chunks add nothing, so they are left out of the copy
+// returned, the last one too when the file ends before its checksum; the
+// copy is empty where there is none to leave out.
+std::optional<std::vector<unsigned char>> readablePng(const unsigned char* bytes, std::size_t size) {
     std::vector<unsigned char> kept;
     std::size_t copied = 0;
     std::size_t i = 8;
     while (size - i >= 8) {
         const std::size_t length = std::size_t(bytes[i]) << 24 | std::size_t(bytes[i + 1]) << 16 |
                                    std::size_t(bytes[i + 2]) << 8 | bytes[i + 3];
-        if (length > size - i - 8) break;
+        if (length > size - i - 8) return std::nullopt;
+        if (std::memcmp(bytes + i + 4, "IEND", 4) == 0) break;
         const std::size_t next = std::min(size, i + 12 + length);
         if (length == 0 && std::memcmp(bytes + i + 4, "IDAT", 4) == 0) {
             kept.insert(kept.end(), bytes + copied, bytes + i);
@@ -391,8 +384,9 @@ bool Bitmap::decode(const unsigned char* bytes, int length, int format, const ch
     }
     std::vector<unsigned char> pngCopy;
     if (fileSize >= sizeof png && std::memcmp(bytes, png, sizeof png) == 0) {
-        if (!pngChunksFit(bytes, fileSize)) return true;
-        pngCopy = withoutEmptyImageData(bytes, fileSize);
+        std::optional<std::vector<unsigned char>> readable = readablePng(bytes, fileSize);
+        if (!readable) return true;
+        pngCopy = std::move(*readable);
         if (!pngCopy.empty()) {
             bytes = pngCopy.data();
             length = static_cast<int>(pngCopy.size());

@@ -375,6 +375,17 @@ TEST_F(BitmapFileTest, EmptyImageDataChunksAddNothing) {
     EXPECT_TRUE(cut.empty());
 }
 
+TEST_F(BitmapFileTest, BytesAfterTheEndChunkAreNotChunks) {
+    // Nothing reads past IEND, so what follows it need not fit as a chunk:
+    // here a length of 1.4 GB in the last eight bytes.
+    const std::string png = vorn::test::encodePng(2, 2, 4, rgba2x2);
+    Bitmap bitmap;
+    bitmap.loadFromFile(file("trailing.png", png + std::string("\x56\x00\x00\x00IDAT", 8)).c_str(),
+                        vorn::PixelFormatRGBA8888);
+    ASSERT_EQ(bitmap.width(), 2);
+    EXPECT_EQ(std::vector<std::uint8_t>(bitmap.pixels().data(), bitmap.pixels().data() + 16), rgba2x2);
+}
+
 TEST_F(BitmapFileTest, GreyWithAlphaKeepsFormatZeroAndTwoBytes) {
     const std::vector<std::uint8_t> greyAlpha = {10, 20, 30, 40, 50, 60, 70, 80};
     const std::string path = file("grey.png", vorn::test::encodePng(2, 2, 2, greyAlpha));
