@@ -3,6 +3,7 @@
 
 #include "BenchMain.h"
 #include "render/VertexData.h"
+#include "tests/support/Quad.h"
 #include "tests/support/RecordingRender.h"
 
 #include <benchmark/benchmark.h>
@@ -13,29 +14,17 @@
 
 namespace {
 
-vorn::VertexData quad() {
-    vorn::VertexData data;
-    const float xs[] = {0, 32, 32, 0};
-    const float ys[] = {0, 0, 32, 32};
-    for (int i = 0; i < 4; ++i) {
-        vorn::VertexData::Vertex v;
-        v.x = xs[i];
-        v.y = ys[i];
-        v.a = 0.8f;
-        v.u = xs[i] / 32.0f;
-        v.v = ys[i] / 32.0f;
-        data.vertices.push_back(v);
-    }
-    data.indices = {0, 1, 3, 3, 1, 2};
-    return data;
-}
-
-// Every quad drawn reached the device: a batch that dropped them would time
-// nothing.
-void checkAllDrawn(benchmark::State& state, const vorn::test::RecordingRender& render, std::int64_t quads) {
+// Flushes the batch and reports the quads drawn and the draws they took.
+// Every quad drawn must have reached the device: a batch that dropped them
+// would time nothing.
+void finish(benchmark::State& state, vorn::test::RecordingRender& render, std::int64_t quads) {
+    render.flush();
     std::int64_t vertices = 0;
     for (const auto& batch : render.batches) vertices += static_cast<std::int64_t>(batch.vertexCount);
     if (quads == 0 || vertices != 4 * quads) vorn::bench::fail(state, "the quads drawn did not reach the device");
+    state.SetItemsProcessed(quads);
+    state.counters["draws_per_1k_quads"] =
+        benchmark::Counter(1000.0 * static_cast<double>(render.batches.size()) / static_cast<double>(quads));
 }
 
 // One sprite-like draw per quad: push, move, rotate, tint, draw, pop.
@@ -43,7 +32,7 @@ void BM_TexturedQuadsRotating(benchmark::State& state) {
     vorn::test::RecordingRender render;
     render.keepVertices = false;
     auto texture = std::make_shared<vorn::test::RecordingTexture>();
-    const vorn::VertexData data = quad();
+    const vorn::VertexData data = vorn::test::quad(0, 0, 32, 32, vorn::Color(1.0f, 1.0f, 1.0f, 0.8f));
     const glm::mat4 step = glm::rotate(glm::mat4(1.0f), 0.01f, glm::vec3(0, 0, 1));
     render.setMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(512, 384, 0)));
     std::int64_t quads = 0;
@@ -59,11 +48,7 @@ void BM_TexturedQuadsRotating(benchmark::State& state) {
         render.multMatrix(step);
         ++quads;
     }
-    render.flush();
-    checkAllDrawn(state, render, quads);
-    state.SetItemsProcessed(quads);
-    state.counters["draws_per_1k_quads"] =
-        benchmark::Counter(1000.0 * static_cast<double>(render.batches.size()) / static_cast<double>(quads));
+    finish(state, render, quads);
 }
 BENCHMARK(BM_TexturedQuadsRotating);
 
@@ -72,7 +57,7 @@ void BM_QuadsIntoBatch(benchmark::State& state) {
     vorn::test::RecordingRender render;
     render.keepVertices = false;
     auto texture = std::make_shared<vorn::test::RecordingTexture>();
-    const vorn::VertexData data = quad();
+    const vorn::VertexData data = vorn::test::quad(0, 0, 32, 32, vorn::Color(1.0f, 1.0f, 1.0f, 0.8f));
     render.setMatrix(glm::rotate(glm::mat4(1.0f), 0.3f, glm::vec3(0, 0, 1)));
     render.setTexture(texture);
     std::int64_t quads = 0;
@@ -80,11 +65,7 @@ void BM_QuadsIntoBatch(benchmark::State& state) {
         render.drawVertexData(data);
         ++quads;
     }
-    render.flush();
-    checkAllDrawn(state, render, quads);
-    state.SetItemsProcessed(quads);
-    state.counters["draws_per_1k_quads"] =
-        benchmark::Counter(1000.0 * static_cast<double>(render.batches.size()) / static_cast<double>(quads));
+    finish(state, render, quads);
 }
 BENCHMARK(BM_QuadsIntoBatch);
 

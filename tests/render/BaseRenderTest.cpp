@@ -1,4 +1,5 @@
 #include "render/VertexData.h"
+#include "support/Quad.h"
 #include "support/RecordingRender.h"
 
 #include <gtest/gtest.h>
@@ -13,32 +14,13 @@ using vorn::BaseRender;
 using vorn::Color;
 using vorn::Rect;
 using vorn::VertexData;
+using vorn::test::quad;
 using vorn::test::RecordingRender;
 using vorn::test::RecordingTexture;
 
 using vorn::test::captureLog;
 
 namespace {
-
-VertexData quad(float x, float y, float w, float h, Color c = Color()) {
-    VertexData data;
-    const float xs[] = {x, x + w, x + w, x};
-    const float ys[] = {y, y, y + h, y + h};
-    for (int i = 0; i < 4; ++i) {
-        VertexData::Vertex v;
-        v.x = xs[i];
-        v.y = ys[i];
-        v.r = c.r;
-        v.g = c.g;
-        v.b = c.b;
-        v.a = c.a;
-        v.u = i == 1 || i == 2 ? 1.0f : 0.0f;
-        v.v = i >= 2 ? 1.0f : 0.0f;
-        data.vertices.push_back(v);
-    }
-    data.indices = {0, 1, 3, 3, 1, 2};
-    return data;
-}
 
 class BaseRenderTest : public testing::Test {
 protected:
