@@ -12,6 +12,7 @@
 #include "mahjong/Tile.h"
 #include "scene/ActionManager.h"
 #include "tests/mahjong/Layouts.h"
+#include "tests/mahjong/PlainPriority.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,12 +60,6 @@ std::vector<std::shared_ptr<DealPlace>> zigZag(int columns) {
     return places;
 }
 
-float plainCount(const DealPlace& p, std::vector<DealPlace*> DealPlace::*next) {
-    float sum = static_cast<float>((p.*next).size());
-    for (const DealPlace* q : p.*next) sum += plainCount(*q, next);
-    return sum;
-}
-
 void BM_PriorityMemoised(benchmark::State& state) {
     const auto places = zigZag(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -84,11 +79,7 @@ void BM_PriorityPlainRecursion(benchmark::State& state) {
     const auto places = zigZag(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         float sum = 0;
-        for (const auto& p : places) {
-            const float r = plainCount(*p, &DealPlace::right);
-            const float l = plainCount(*p, &DealPlace::left);
-            sum += plainCount(*p, &DealPlace::above) + ((r > 0 && l > 0) ? std::min(r, l) + 1 : 0);
-        }
+        for (const auto& p : places) sum += test::plainPriority(*p);
         benchmark::DoNotOptimize(sum);
         if (!(sum > 0.0f)) {
             vorn::bench::fail(state, "no place has a priority");

@@ -4,6 +4,7 @@
 #include "mahjong/Deal.h"
 
 #include "Layouts.h"
+#include "PlainPriority.h"
 #include "mahjong/Deck.h"
 #include "support/LogCapture.h"
 
@@ -21,6 +22,8 @@
 namespace mahjong {
 namespace {
 
+using test::plainCount;
+using test::plainPriority;
 using test::rowOfFive;
 using test::stackedPair;
 using test::turtle;
@@ -30,21 +33,6 @@ std::vector<std::shared_ptr<DealPlace>> linked(const std::vector<LevelPlace>& la
     for (const LevelPlace& p : layout) places.push_back(std::make_shared<DealPlace>(p.position));
     linkPlaces(places);
     return places;
-}
-
-// The counts by plain recursion over every path.
-float plainCount(const DealPlace& p, std::vector<DealPlace*> DealPlace::*next) {
-    float sum = static_cast<float>((p.*next).size());
-    for (const DealPlace* q : p.*next) sum += plainCount(*q, next);
-    return sum;
-}
-
-float plainPriority(const DealPlace& p) {
-    float value = plainCount(p, &DealPlace::above);
-    const float r = plainCount(p, &DealPlace::right);
-    const float l = plainCount(p, &DealPlace::left);
-    if (r > 0 && l > 0) value += std::min(r, l) + 1;
-    return value;
 }
 
 TEST(DealPlaces, RowOfFivePriorities) {
