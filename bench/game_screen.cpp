@@ -16,7 +16,7 @@
 #include "screens/GameScene.h"
 #include "screens/Level.h"
 #include "screens/LevelList.h"
-#include "tests/support/RecordingRender.h"
+#include "tests/support/HeadlessApp.h"
 #include "widgets/UiDefaults.h"
 
 #include <benchmark/benchmark.h>
@@ -29,37 +29,6 @@
 
 namespace {
 
-// A windowless application on a 1024 x 768 desktop, drawing into a
-// recording device.
-class BenchApp : public vorn::Application {
-public:
-    glm::vec2 designSize() override { return {1024.0f, 768.0f}; }
-    std::string dataFolderName() override { return "VornBench"; }
-    void setup() override {}
-};
-
-struct Run {
-    Run() {
-        vorn::Platform::instance()->setDesktopSizeForTesting({1024.0f, 768.0f});
-        vorn::Application::setInstance(&app);
-        vorn::Render::setInstance(&render);
-    }
-    ~Run() {
-        app.runScene(nullptr);
-        vorn::Render::setInstance(nullptr);
-        vorn::Application::setInstance(nullptr);
-    }
-    void step(float dt, int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            render.beginFrame();
-            app.update(dt);
-            render.endFrame();
-        }
-    }
-    vorn::test::RecordingRender render;
-    BenchApp app;
-};
-
 // Level 112 (144 tiles on six layers) dealt and standing; with pairs > 0
 // that many pairs are taken first and their flights have landed, so the
 // last pair shows beside the board.
@@ -71,7 +40,7 @@ void gameScreenFrame(benchmark::State& state, int pairs) {
         return;
     }
     setenv("XDG_DATA_HOME", folder, 1);
-    Run run;
+    vorn::test::HeadlessRun run;
     run.render.keepVertices = false;
     vorn::ResourceManager::instance()->setRender(&run.render);
     vorn::UiDefaults::instance()->setDefaultFont(vorn::ResourceManager::instance()->getFont("ubuntu.bold.ttf", 20.0f));

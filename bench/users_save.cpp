@@ -6,6 +6,7 @@
 #include "core/Platform.h"
 #include "services/User.h"
 #include "services/UserManager.h"
+#include "tests/support/HeadlessApp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,13 +15,6 @@
 #include <string>
 
 namespace {
-
-class BenchApp : public vorn::Application {
-public:
-    glm::vec2 designSize() override { return {1024.0f, 768.0f}; }
-    std::string dataFolderName() override { return "VornBench"; }
-    void setup() override {}
-};
 
 // A profile as a player has it after a while: options, counters, lives,
 // achievements and progress through the levels.
@@ -39,7 +33,7 @@ void BM_SaveTenProfiles(benchmark::State& state) {
     const std::filesystem::path home = std::filesystem::temp_directory_path() / "vorn-bench-users";
     std::filesystem::create_directories(home);
     setenv("XDG_DATA_HOME", home.c_str(), 1);
-    BenchApp app;
+    vorn::test::HeadlessApp app;
     vorn::Application::setInstance(&app);
     vorn::UserManager* users = vorn::UserManager::instance();
     for (int i = 0; i < 20 && users->users().size() < 10; ++i) {

@@ -2,6 +2,7 @@
 #include "app/FrameTimeLog.h"
 #include "scene/Scene.h"
 
+#include "support/HeadlessApp.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -19,13 +20,6 @@
 class FrameLogScreen : public vorn::Scene {};
 
 namespace {
-
-class FrameLogApp : public vorn::Application {
-public:
-    glm::vec2 designSize() override { return {1024.0f, 768.0f}; }
-    std::string dataFolderName() override { return "VornTest"; }
-    void setup() override {}
-};
 
 // Sets the variable for one scope.
 struct Variable {
@@ -56,7 +50,7 @@ double epochNow() {
 TEST(FrameTimeLog, WritesALinePerPresentedFrameWhenAskedTo) {
     vorn::test::TempDir folder;
     const std::string path = folder.file("frames.txt");
-    FrameLogApp app;
+    vorn::test::HeadlessApp app;
     const double before = epochNow();
     {
         const Variable variable(path);
@@ -81,7 +75,7 @@ TEST(FrameTimeLog, WritesALinePerPresentedFrameWhenAskedTo) {
 
 TEST(FrameTimeLog, WritesNothingUnlessAskedAndSaysWhenItCannot) {
     vorn::test::TempDir folder;
-    FrameLogApp app;
+    vorn::test::HeadlessApp app;
     {
         unsetenv("VORN_FRAME_TIMES");
         vorn::FrameTimeLog frames;

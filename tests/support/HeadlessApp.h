@@ -3,13 +3,14 @@
 // A headless application: no window, frames stepped with a fixed dt, and
 // everything drawn going to a recording render device. The design area is
 // 1024 x 768 (a test may give it another screen's shape) on a desktop of
-// the same size, so window points are design points.
+// the same size, so window points are design points. Header-only, so
+// benchmarks can use it too.
 
 #include "app/Application.h"
 #include "core/Platform.h"
 #include "render/Render.h"
 #include "scene/Scene.h"
-#include "support/RecordingRender.h"
+#include "RecordingRender.h"
 
 #include <memory>
 #include <string>
