@@ -140,7 +140,7 @@ std::string checkComment(const std::vector<std::uint8_t>& p) {
 std::string checkSetup(const std::vector<std::uint8_t>& p) {
     if (!startsHeader(p, 5)) return "no Vorbis setup header";
     BitReader bits(p.data() + 7, p.size() - 7);
-    const std::string cut = "a setup header cut short";
+    const char* const cut = "a setup header cut short";
     std::uint64_t books = 0;
     if (!bits.read(8, books)) return cut;
     std::uint64_t values = 0;

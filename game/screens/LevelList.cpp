@@ -120,7 +120,7 @@ std::shared_ptr<Level> LevelList::find(const std::string& uid) const {
 std::string LevelList::nextLevelUid() const {
     const vorn::Value* results = levelResults();
     for (int i = 1; i <= progressionLevels; ++i) {
-        const std::string uid = std::to_string(i);
+        std::string uid = std::to_string(i);
         if (!results || results->get(uid).isNil()) return uid;
     }
     return {};

@@ -125,7 +125,7 @@ std::string ResourceManager::stripScaleSuffix(const std::string& name) {
 
 std::string ResourceManager::existing2xName(const std::string& name, bool* found) {
     if (splitFolder(name).second.find('.') != std::string::npos) {
-        const std::string candidate = make2xName(name);
+        std::string candidate = make2xName(name);
         if (fileExists(candidate)) {
             if (found) *found = true;
             return candidate;

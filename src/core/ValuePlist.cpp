@@ -166,7 +166,7 @@ bool fitForXml(const std::string& text, std::string& out) {
 // a character XML does not allow) is mended as fitForXml does and reported.
 std::string readText(const tinyxml2::XMLElement* element) {
     const char* raw = element->GetText();
-    const std::string text = raw ? raw : "";
+    std::string text = raw ? raw : "";
     std::string fit;
     if (!fitForXml(text, fit)) return text;
     std::string shown = fit.substr(0, 80);

@@ -489,7 +489,7 @@ private:
     std::string checkPairPositioning() {
         const Table gpos = f_.find("GPOS");
         if (!gpos.present) return {};
-        const std::string cut = "a GPOS table that points past its end";
+        const char* const cut = "a GPOS table that points past its end";
         if (gpos.length < 4) return cut;
         if (f_.u16(gpos.offset) != 1 || f_.u16(gpos.offset + 2) != 0) return {};
         if (gpos.length < 10) return cut;
