@@ -90,8 +90,8 @@ std::uint64_t maptype1Values(std::uint64_t entries, std::uint64_t dim) {
 bool startsHeader(const std::vector<std::uint8_t>& packet, std::uint8_t type) {
     static const char kVorbis[] = "vorbis";
     if (packet.size() < 7 || packet[0] != type) return false;
-    for (int i = 0; i < 6; ++i) {
-        if (packet[static_cast<std::size_t>(1 + i)] != static_cast<std::uint8_t>(kVorbis[i])) return false;
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (packet[1 + i] != static_cast<std::uint8_t>(kVorbis[i])) return false;
     }
     return true;
 }

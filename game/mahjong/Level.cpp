@@ -44,13 +44,14 @@ LevelPlace readPlace(const vorn::Value& entry) {
 std::pair<int, int> findOverlap(const std::vector<LevelPlace>& places) {
     // Owner of every cell, layer by layer.
     std::vector<int> owner(static_cast<std::size_t>(kGridColumns * kGridRows * kGridLayers), -1);
+    const auto at = [](int v) { return static_cast<std::size_t>(v); };
     for (std::size_t i = 0; i < places.size(); ++i) {
         const TilePosition& p = places[i].position;
         for (int dx = 0; dx < 2; ++dx) {
             for (int dy = 0; dy < 2; ++dy) {
                 const TilePosition cell(p.x + dx, p.y + dy, p.z);
                 if (!cell.inGrid()) continue;
-                int& slot = owner[static_cast<std::size_t>((cell.z * kGridRows + cell.y) * kGridColumns + cell.x)];
+                int& slot = owner[(at(cell.z) * kGridRows + at(cell.y)) * kGridColumns + at(cell.x)];
                 if (slot >= 0) return {slot, static_cast<int>(i)};
                 slot = static_cast<int>(i);
             }

@@ -83,7 +83,7 @@ std::array<int, 256> makeKeyTable() {
     table[0x0A] = KEY_LINEFEED;
     const char* rows = "ASDFGHJKLQWERTYUIOPZXCVBNM";
     for (int i = 0; rows[i]; ++i) table[static_cast<unsigned char>(rows[i])] = KEY_A + i;
-    for (int i = 0; i < 10; ++i) table[static_cast<size_t>('0' + i)] = KEY_0 + i;
+    for (int i = 0; i < 10; ++i) table[static_cast<unsigned char>('0' + i)] = KEY_0 + i;
     return table;
 }
 
