@@ -26,6 +26,7 @@
 #endif
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -578,9 +579,10 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int, int, UINT) {
     if (!pixels) return nullptr;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (surface) {
+        const auto rowBytes = static_cast<std::size_t>(w) * 4;
         for (int row = 0; row < h; ++row)
-            std::memcpy(static_cast<Uint8*>(surface->pixels) + row * surface->pitch, pixels + row * w * 4,
-                        static_cast<size_t>(w) * 4);
+            std::memcpy(static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(row) * surface->pitch,
+                        pixels + static_cast<std::size_t>(row) * rowBytes, rowBytes);
     }
     stbi_image_free(pixels);
     if (!surface) return nullptr;

@@ -79,7 +79,7 @@ void EasyFont::drawSpaced(const glm::vec3& position, const std::string& text, fl
     const GeneratedVertex* vertices = generate(position, text, quads);
     render->unsetTexture();
     VertexData quad;
-    for (int i = 0; i < quads; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(quads); ++i) {
         quadAt(vertices + 4 * i, quad);
         render->drawVertexData(quad);
     }
@@ -90,7 +90,7 @@ std::shared_ptr<DrawData> EasyFont::buildDrawData(const glm::vec3& position, con
     int quads = 0;
     const GeneratedVertex* vertices = generate(position, text, quads);
     VertexData quad;
-    for (int i = 0; i < quads; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(quads); ++i) {
         quadAt(vertices + 4 * i, quad);
         result->add(nullptr, quad);
     }
