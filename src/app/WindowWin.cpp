@@ -125,7 +125,8 @@ void WindowWin::applyStyle() {
     currentStyle_ = fullscreen_ ? fullscreenStyle_ : windowedStyle_;
     SetWindowLongW(nativeWindow, GWL_STYLE, static_cast<LONG>(currentStyle_));
     LONG exStyle = GetWindowLongW(nativeWindow, GWL_EXSTYLE);
-    exStyle = fullscreen_ ? (exStyle | WS_EX_TOPMOST) : (exStyle & ~static_cast<LONG>(WS_EX_TOPMOST));
+    const auto topmost = static_cast<LONG>(WS_EX_TOPMOST);
+    exStyle = fullscreen_ ? (exStyle | topmost) : (exStyle & ~topmost);
     SetWindowLongW(nativeWindow, GWL_EXSTYLE, exStyle);
     const RECT& r = *currentRect_;
     SetWindowPos(nativeWindow, fullscreen_ ? HWND_TOPMOST : HWND_NOTOPMOST, r.left, r.top, r.right - r.left,
