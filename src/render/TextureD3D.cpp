@@ -133,11 +133,9 @@ bool TextureD3D::createEmptyTexture(int width, int height, const int& format, bo
     case PixelFormatRGBA4444:
     case PixelFormatRGB565:
     case PixelFormatRGBA5551:
-        // Widened to 32 bits while copying.
-        bytes = 2;
-        break;
     case PixelFormatNone:
-        // Only a grey-with-alpha image keeps format 0.
+        // Two bytes a pixel: the 16-bit formats (widened to 32 bits while
+        // copying) and grey with alpha, the only image that keeps format 0.
         bytes = 2;
         break;
     default:
