@@ -11,11 +11,8 @@ namespace vorn {
 namespace {
 
 std::unique_ptr<IntervalAction> asInterval(std::unique_ptr<Action> action) {
-    if (auto* interval = dynamic_cast<IntervalAction*>(action.get())) {
-        action.release();
-        return std::unique_ptr<IntervalAction>(interval);
-    }
-    return nullptr;
+    if (!dynamic_cast<IntervalAction*>(action.get())) return nullptr;
+    return std::unique_ptr<IntervalAction>(static_cast<IntervalAction*>(action.release()));
 }
 
 } // namespace
