@@ -36,6 +36,8 @@ void Board::arrangeDeck(std::vector<std::shared_ptr<Place>>& places, const std::
 
     std::vector<std::shared_ptr<Tile>> gold;
     std::vector<std::shared_ptr<Tile>> bears;
+    gold.reserve(static_cast<std::size_t>(result.newGold));
+    bears.reserve(static_cast<std::size_t>(result.newBears));
     for (int i = 0; i < result.newGold; ++i) gold.push_back(std::make_shared<GoldTile>());
     for (int i = 0; i < result.newBears; ++i) bears.push_back(std::make_shared<BearTile>());
     for (const DealStep& step : result.steps) {
