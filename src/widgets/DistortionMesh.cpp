@@ -182,10 +182,13 @@ void DistortionMesh::onUpdate(float dt) {
     const float rows = static_cast<float>(rows_);
     const float cols = static_cast<float>(cols_);
     for (unsigned j = 1; j < rows_; ++j) {
+        // The horizontal phase steps every third row, the vertical one every second.
+        const unsigned phaseX = j / 3;
+        const unsigned phaseY = j / 2;
         const float ax =
-            swayPixels * cosTable[tableIndex((static_cast<float>(j / 3) + swaySpeed * time_) / twoPi * 1000.0f)];
+            swayPixels * cosTable[tableIndex((static_cast<float>(phaseX) + swaySpeed * time_) / twoPi * 1000.0f)];
         const float ay =
-            swayPixels * cosTable[tableIndex((swaySpeed * time_ + static_cast<float>(j / 2)) / twoPi * 1000.0f)];
+            swayPixels * cosTable[tableIndex((swaySpeed * time_ + static_cast<float>(phaseY)) / twoPi * 1000.0f)];
         const float y = static_cast<float>(j) * h / rows + ay;
         VertexData::Vertex* row = vertices.data() + j * stride;
         for (unsigned i = 1; i < cols_; ++i) {
