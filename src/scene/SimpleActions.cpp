@@ -36,6 +36,7 @@ MoveToAction::MoveToAction(const glm::vec2& to, float duration) : MoveAction() {
 }
 
 void MoveToAction::setup(const Attributes& attributes) {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): MoveAction's reads "x", "y" as the offset, not the end
     IntervalAction::setup(attributes);
     end_ = {attribute(attributes, "x", end_.x), attribute(attributes, "y", end_.y)};
 }
@@ -43,6 +44,7 @@ void MoveToAction::setup(const Attributes& attributes) {
 void MoveToAction::onStart() {
     start_ = target_->getPosition();
     offset_ = end_ - start_;
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): MoveAction's makes the end from the offset
     IntervalAction::onStart();
     if (duration_ == 0.0f) target_->setPosition(end_);
 }
@@ -66,6 +68,7 @@ RotateToAction::RotateToAction(float angle, float duration) {
 }
 
 void RotateToAction::setup(const Attributes& attributes) {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): RotateAction's reads "angle" as the turn, not the end
     IntervalAction::setup(attributes);
     end_ = attribute(attributes, "angle", end_);
 }
@@ -73,6 +76,7 @@ void RotateToAction::setup(const Attributes& attributes) {
 void RotateToAction::onStart() {
     start_ = target_->getRotation();
     angle_ = end_ - start_;
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): RotateAction's makes the end from the turn
     IntervalAction::onStart();
 }
 

@@ -64,10 +64,7 @@ void Progress::setProperties(const Attributes& attributes) {
     });
 }
 
-void Progress::onEnterStage() {
-    Node::onEnterStage();
-    connect();
-}
+void Progress::onEnterStage() { DataSourceListener::onEnterStage(); }
 
 void Progress::setValue(float value) { value_ = std::clamp(value, 0.0f, 1.0f); }
 
