@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace mahjong {
 
@@ -21,7 +22,8 @@ int readInteger(const std::string& name) {
 }
 
 vorn::EventListener* listen(const std::string& name, std::function<void()> call) {
-    auto* listener = new vorn::EventListener(typeid(vorn::DataSource::ChangedEvent), [call](vorn::Event*) { call(); });
+    auto* listener = new vorn::EventListener(typeid(vorn::DataSource::ChangedEvent),
+                                             [call = std::move(call)](vorn::Event*) { call(); });
     vorn::EventDispatcher::instance()->addListener(vorn::DataSource::get(name), listener, false);
     return listener;
 }

@@ -39,6 +39,7 @@ Color::Color(const char* hex) {
     a = length >= 8 ? hexPair(hex + 6) : 1.0f;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the published constructor takes its text by value
 Color::Color(std::string hex) : Color(hex.c_str()) {}
 
 int Color::hexDigit(char c) {

@@ -52,6 +52,7 @@ void Scene::popState() {
     setState(previous);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the published signature takes the node by value
 void Scene::setMouseCapture(std::shared_ptr<Node> node) { capture_ = node; }
 
 void Scene::releaseMouseCapture(const std::shared_ptr<Node>& node) { releaseMouseCapture(node.get()); }
@@ -60,6 +61,7 @@ void Scene::releaseMouseCapture(Node* node) {
     if (node && capture_.lock().get() == node) capture_.reset();
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): our own reference; the old focus's hook may drop the caller's
 void Scene::setFocus(std::shared_ptr<Node> node) {
     if (const std::shared_ptr<Node> old = focus_.lock()) old->onFocusLost();
     focus_ = node;
