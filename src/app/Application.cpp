@@ -282,6 +282,7 @@ void Application::calculateViewport() {
 
 void Application::runScene(const std::shared_ptr<Scene>& scene, const std::string& entryState) {
     // The caller's reference may be our own current-scene pointer.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::shared_ptr<Scene> next = scene;
     if (const std::shared_ptr<Scene> old = scene_) {
         old->exitStage();

@@ -117,6 +117,7 @@ void Node::addChild(const std::shared_ptr<Node>& child) {
         }
     }
     // The caller's pointer may be the old parent's list entry.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::shared_ptr<Node> keep = child;
     if (keep->parent_) keep->parent_->detachChild(keep.get());
     keep->parent_ = this;

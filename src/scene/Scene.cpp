@@ -133,6 +133,8 @@ bool Scene::mouseMove(const glm::vec2& point, eButtonName button) {
 
 void Scene::startDrag(const std::shared_ptr<Node>& node) {
     if (!node) return;
+    // The caller's pointer may be the old parent's list entry, which addChild removes.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::shared_ptr<Node> keep = node;
     dragged_ = keep;
     dragOriginParent_ = keep->getParent();
