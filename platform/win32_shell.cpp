@@ -292,6 +292,7 @@ int WideCharToMultiByte(UINT, DWORD, LPCWSTR wide, int units, LPSTR text, int by
     const int count = static_cast<int>(out.size());
     if (bytes == 0 || !text) return count;
     if (count > bytes) return 0;
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): as Windows, a terminator only when the input counted one
     std::memcpy(text, out.data(), out.size());
     return count;
 }
