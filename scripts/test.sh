@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole suite:
-#  - a normal build: every test in a process of its own (so that a crash
-#    names its test), the end-to-end runs of the real program beside them,
-#    the data checks and the benchmarks, briefly;
+#  - a normal build: clang-tidy over our own sources (scripts/tidy.py),
+#    then every test in a process of its own (so that a crash names its
+#    test), the end-to-end runs of the real program beside them, the data
+#    checks and the benchmarks, briefly;
 #  - a build under AddressSanitizer + UndefinedBehaviorSanitizer: each test
 #    program run whole, in one process, in shuffled order, which also shows
 #    that no test leans on another's leftovers;
@@ -64,6 +65,9 @@ whole() {
 
 stage "release build"
 bash scripts/build.sh release
+# First: a finding fails in minutes, not after the whole suite.
+stage "clang-tidy"
+python3 scripts/tidy.py "$jobs"
 stage "release tests"
 # Each program's tests are listed once, here: two ctest runs that found the
 # lists missing would write them side by side into the same files, and
