@@ -56,11 +56,9 @@ AlbumScene::~AlbumScene() {
 
 void AlbumScene::setupScripting() {
     vorn::VM::registerFunction("toMap", std::function<void()>([] {
-                                   vorn::Application* app = vorn::Application::instance();
-                                   if (!app) return;
-                                   // The album whose button asked stays alive until the switch returns to it.
-                                   const std::shared_ptr<vorn::Scene> running = app->runningScene();
-                                   app->runScene(std::make_shared<MapScene>(), "appear");
+                                   if (vorn::Application* app = vorn::Application::instance()) {
+                                       app->runScene(std::make_shared<MapScene>(), "appear");
+                                   }
                                }));
     vorn::VM::registerFunction("prevPage", std::function<void()>([] {
                                    if (const auto album = runningAlbum()) album->prevPage();

@@ -45,8 +45,6 @@ std::function<void()> onEditor(void (EditorScene::*operation)()) {
 void playLevel(const std::shared_ptr<Level>& level) {
     vorn::Application* app = vorn::Application::instance();
     if (!app || !level) return;
-    // The editor whose button asked stays alive until the switch returns.
-    const std::shared_ptr<vorn::Scene> running = app->runningScene();
     app->runScene(std::make_shared<GameScene>(level), "appear");
 }
 

@@ -305,8 +305,6 @@ void GameScene::logTiles(const std::string& why) {
 bool GameScene::keyDown(int key) {
     vorn::Application* app = vorn::Application::instance();
     if (!app || !app->isDevMode()) return vorn::Scene::keyDown(key);
-    // A key may run another screen, which releases this one.
-    const std::shared_ptr<Node> self = shared_from_this();
     switch (key) {
     case vorn::KEY_F4:
         app->runScene(std::make_shared<EditorScene>(level), "appear");
@@ -342,11 +340,9 @@ void GameScene::setupScripting() {
     vorn::VM::registerFunction("hint", onGame(&GameScene::hint));
     vorn::VM::registerFunction("hideTutorial", onGame(&GameScene::closeTutorial));
     vorn::VM::registerFunction("toMap", std::function<void()>([] {
-                                   vorn::Application* app = vorn::Application::instance();
-                                   if (!app) return;
-                                   // The screen whose button asked stays alive until the switch returns.
-                                   const std::shared_ptr<vorn::Scene> running = app->runningScene();
-                                   app->runScene(std::make_shared<MapScene>(), "appear");
+                                   if (vorn::Application* app = vorn::Application::instance()) {
+                                       app->runScene(std::make_shared<MapScene>(), "appear");
+                                   }
                                }));
     vorn::VM::registerFunction("buyPowerupPack",
                                std::function<void(const std::string&)>(&GameScene::buyPowerupPack));

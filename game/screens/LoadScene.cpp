@@ -92,14 +92,6 @@ std::thread::id startWorker(std::function<void()> job) {
     }
 }
 
-void runNewScene(const std::shared_ptr<vorn::Scene>& scene, const std::string& entryState) {
-    vorn::Application* app = vorn::Application::instance();
-    if (!app) return;
-    // The scene running this command stays alive until the switch returns to it.
-    const std::shared_ptr<vorn::Scene> running = app->runningScene();
-    app->runScene(scene, entryState);
-}
-
 } // namespace
 
 void LoadScene::setWorkerStarterForTesting(WorkerStarter starter) { workerStarter() = std::move(starter); }
@@ -189,7 +181,9 @@ void LoadScene::onUpdate(float) {
 
 void LoadScene::finishLoading() {
     vorn::VM::registerFunction("toMap", std::function<void()>([] {
-                                   runNewScene(std::make_shared<MapScene>(), "appear");
+                                   if (vorn::Application* app = vorn::Application::instance()) {
+                                       app->runScene(std::make_shared<MapScene>(), "appear");
+                                   }
                                }));
     vorn::VM::registerFunction("addUser", std::function<void()>(&LoadScene::addFirstUser));
     vorn::VM::registerFunction("closeUsersNotice", std::function<void()>([] {
@@ -263,7 +257,11 @@ void LoadScene::addFirstUser() {
     const std::string name = vorn::DataSource::get("new_user_name")->value().toString();
     if (name.empty()) return;
     if (!vorn::UserManager::instance()->addUser(name)) return;
-    runNewScene(std::make_shared<MapScene>(), "appear");
+    if (vorn::Application* app = vorn::Application::instance()) app->runScene(std::make_shared<MapScene>(), "appear");
 }
 
-void LoadScene::goToMap() { runNewScene(std::make_shared<MapScene>(), "appear_from_load"); }
+void LoadScene::goToMap() {
+    if (vorn::Application* app = vorn::Application::instance()) {
+        app->runScene(std::make_shared<MapScene>(), "appear_from_load");
+    }
+}

@@ -41,15 +41,6 @@ std::shared_ptr<MapScene> runningMap() {
     return app ? std::dynamic_pointer_cast<MapScene>(app->runningScene()) : nullptr;
 }
 
-void runNewScene(const std::shared_ptr<vorn::Scene>& scene, const std::string& entryState) {
-    vorn::Application* app = vorn::Application::instance();
-    if (!app || !scene) return;
-    // The scene whose button, key or listener asked for the switch stays
-    // alive until the switch has returned to it.
-    const std::shared_ptr<vorn::Scene> running = app->runningScene();
-    app->runScene(scene, entryState);
-}
-
 // Outside pages the map's buttons may open.
 const std::map<std::string, std::string>& crossPromoPages() {
     static const std::map<std::string, std::string> pages = {
@@ -143,7 +134,9 @@ void MapScene::setupScripting() {
                                    if (const auto map = runningMap()) map->playNext();
                                }));
     vorn::VM::registerFunction("openAlbum", std::function<void()>([] {
-                                   if (auto album = screenLinks::makeAlbumScene()) runNewScene(album, "appear");
+                                   vorn::Application* app = vorn::Application::instance();
+                                   const std::shared_ptr<vorn::Scene> album = screenLinks::makeAlbumScene();
+                                   if (app && album) app->runScene(album, "appear");
                                }));
     vorn::VM::registerFunction("addUser", std::function<void()>([] {
                                    if (const auto map = runningMap()) map->addUser();
@@ -164,7 +157,9 @@ void MapScene::play(const std::string& uid) {
         return;
     }
     vorn::log("map: play level %s", uid.c_str());
-    runNewScene(screenLinks::makeGameScene(level), "appear");
+    vorn::Application* app = vorn::Application::instance();
+    const std::shared_ptr<vorn::Scene> game = screenLinks::makeGameScene(level);
+    if (app && game) app->runScene(game, "appear");
 }
 
 void MapScene::playNext() {

@@ -66,10 +66,5 @@ bool SplashScene::showsOver() const {
 void SplashScene::resetForTests() { commandsBound = false; }
 
 void SplashScene::startPreload() {
-    vorn::Application* app = vorn::Application::instance();
-    if (!app) return;
-    // The running scene, whichever it is, stays alive until the switch has
-    // returned to the code that ran this command.
-    const std::shared_ptr<vorn::Scene> running = app->runningScene();
-    app->runScene(std::make_shared<LoadScene>(), "appear");
+    if (vorn::Application* app = vorn::Application::instance()) app->runScene(std::make_shared<LoadScene>(), "appear");
 }

@@ -77,20 +77,38 @@ Application::Application() { registerFunctions(); }
 
 Application::~Application() = default;
 
+class Application::Delivery {
+public:
+    explicit Delivery(Application& app) : app_(app) { ++app_.deliveries_; }
+    ~Delivery() {
+        if (--app_.deliveries_ > 0) return;
+        // Released from a copy of the list: a replaced scene's destructor
+        // may reach the application and replace a scene again.
+        const std::vector<std::shared_ptr<Scene>> replaced = std::move(app_.replaced_);
+        app_.replaced_.clear();
+    }
+    Delivery(const Delivery&) = delete;
+    Delivery& operator=(const Delivery&) = delete;
+
+private:
+    Application& app_;
+};
+
 template <typename Call>
 bool Application::forward(Call call) {
-    const std::shared_ptr<Scene> scene = scene_;
-    if (!scene) return false;
-    return call(*scene);
+    if (!scene_) return false;
+    const Delivery delivery(*this);
+    return call(*scene_);
 }
 
 bool Application::keyDown(int key) {
     if (!scene_) return false;
     if (key == KEY_F5 && isDevMode()) {
-        const std::shared_ptr<Scene> scene = scene_;
-        ResourceManager::instance()->clearXMLCache();
-        scene->reload();
-        return true;
+        return forward([](Scene& s) {
+            ResourceManager::instance()->clearXMLCache();
+            s.reload();
+            return true;
+        });
     }
     return forward([key](Scene& s) { return s.keyDown(key); });
 }
@@ -200,6 +218,7 @@ bool Application::claimDataFolder() {
 }
 
 void Application::update(float dt) {
+    const Delivery delivery(*this);
     dt = std::min(dt, 10.0f);
     if (!viewportValid_) {
         calculateViewport();
@@ -213,7 +232,7 @@ void Application::update(float dt) {
     Scheduler::instance()->update(dt);
     ActionManager::instance()->update(dt);
     EventDispatcher::instance()->process();
-    if (const std::shared_ptr<Scene> scene = scene_) scene->visit();
+    if (scene_) scene_->visit();
     AudioEngine::instance()->playQueued();
 }
 
@@ -236,11 +255,17 @@ void Application::deactivate() {
     active_ = false;
     releaseButtons();
     AudioEngine::instance()->suspend();
-    if (const std::shared_ptr<Scene> scene = scene_) scene->onAppDeactivated();
+    forward([](Scene& s) {
+        s.onAppDeactivated();
+        return true;
+    });
 }
 
 void Application::shutdown() {
-    if (const std::shared_ptr<Scene> scene = scene_) scene->onAppQuit();
+    forward([](Scene& s) {
+        s.onAppQuit();
+        return true;
+    });
 }
 
 void Application::calculateViewport() {
@@ -284,10 +309,10 @@ void Application::runScene(const std::shared_ptr<Scene>& scene, const std::strin
     // The caller's reference may be our own current-scene pointer.
     // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const std::shared_ptr<Scene> next = scene;
-    if (const std::shared_ptr<Scene> old = scene_) {
-        old->exitStage();
-    }
+    const std::shared_ptr<Scene> old = scene_;
+    if (old) old->exitStage();
     scene_ = next;
+    if (old && deliveries_ > 0) replaced_.push_back(old);
     if (!next) return;
     next->setup();
     next->enterStage();

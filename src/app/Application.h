@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -76,7 +77,11 @@ public:
 
     // Makes a scene current: the old one leaves the stage, the new one is set
     // up, enters, and animates from the entry state to "default" when it
-    // has the entry state.
+    // has the entry state. The old scene's own code is often what asked for
+    // the switch (a button's command, a frame update, a listener) and is
+    // still on the stack: called while the application is delivering input,
+    // a frame or a window hook, the old scene is released when that call
+    // returns; called from anywhere else, when runScene returns.
     void runScene(const std::shared_ptr<Scene>& scene, const std::string& entryState);
     void runScene(const std::shared_ptr<Scene>& scene);
     std::shared_ptr<Scene> runningScene() const { return scene_; }
@@ -115,8 +120,12 @@ public:
     static void registerFunctions();
 
 private:
-    // Calls the scene's input operation with the scene kept alive for the
-    // call: it may make another scene current from inside.
+    // Counts the application's calls into scene code under way; the scenes
+    // replaced meanwhile live until the outermost one has returned.
+    class Delivery;
+
+    // Calls one of the current scene's operations (false without a scene)
+    // as a delivery: it may make another scene current from inside.
     template <typename Call>
     bool forward(Call call);
     // Ends every press still held without a click: the window is losing
@@ -126,6 +135,8 @@ private:
     bool quit_ = false;
     int exitStatus_ = 0;
     std::shared_ptr<Scene> scene_;
+    int deliveries_ = 0;
+    std::vector<std::shared_ptr<Scene>> replaced_;
     std::string deviceId_;
     bool fullscreen_ = true;
     bool viewportValid_ = false;

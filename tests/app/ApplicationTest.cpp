@@ -3,9 +3,12 @@
 #include "core/DataSource.h"
 #include "core/Log.h"
 #include "core/Platform.h"
+#include "core/EventDispatcher.h"
 #include "core/Scheduler.h"
 #include "scene/ActionManager.h"
+#include "scene/CompositeActions.h"
 #include "scene/Scene.h"
+#include "scene/SimpleActions.h"
 #include "screens/MahjongApp.h"
 
 #include "support/TempDir.h"
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -254,6 +258,87 @@ TEST_F(ApplicationTest, SceneThatSwitchesFromItsOwnInputStaysAliveUntilItReturns
     EXPECT_EQ(calls, (std::vector<std::string>{"exitStage", "handled after switch"}));
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(nextCalls, (std::vector<std::string>{"setup", "enterStage"}));
+}
+
+// A screen whose own code, run by the frame, replaces it and then goes on
+// with its members, as the loading screen's update does. What it records
+// goes to the test's list, so that a screen released too early shows in the
+// list (and under AddressSanitizer as a use after free).
+class SelfReplacingScene : public vorn::Scene {
+public:
+    enum Route { FrameUpdate, Action, Listener };
+
+    SelfReplacingScene(std::vector<std::string>* calls, Route route, std::shared_ptr<vorn::Scene> next)
+        : calls_(calls), route_(route), next_(std::move(next)) {}
+    ~SelfReplacingScene() override { calls_->push_back("destroyed"); }
+
+    void onEnterStage() override {
+        switch (route_) {
+        case FrameUpdate:
+            vorn::Scheduler::instance()->add(this);
+            break;
+        case Action: {
+            vorn::IntervalAction* steps[] = {new vorn::WaitAction(0.0f), new vorn::FunctionAction([](vorn::Node* n) {
+                                                 static_cast<SelfReplacingScene*>(n)->replaceAndGoOn();
+                                             })};
+            runAction(new vorn::Sequence(steps, 2));
+            break;
+        }
+        case Listener:
+            vorn::EventDispatcher::instance()->addListener(this, typeid(vorn::Event),
+                                                           [this](vorn::Event*) { replaceAndGoOn(); });
+            vorn::EventDispatcher::instance()->post(new vorn::Event(this));
+            break;
+        }
+    }
+    void onExitStage() override { vorn::Scheduler::instance()->remove(this); }
+    void onUpdate(float) override { replaceAndGoOn(); }
+
+private:
+    void replaceAndGoOn() {
+        std::vector<std::string>* const calls = calls_;
+        vorn::Application::instance()->runScene(next_);
+        if (!calls->empty() && calls->back() == "destroyed") return;
+        calls_->push_back("went on with " + name_);
+    }
+
+    std::vector<std::string>* calls_;
+    Route route_;
+    std::shared_ptr<vorn::Scene> next_;
+    std::string name_ = "its members";
+};
+
+TEST_F(ApplicationTest, SceneThatSwitchesFromItsOwnFrameWorkStaysAliveUntilTheFrameEnds) {
+    const std::pair<SelfReplacingScene::Route, const char*> routes[] = {
+        {SelfReplacingScene::FrameUpdate, "frame update"},
+        {SelfReplacingScene::Action, "action"},
+        {SelfReplacingScene::Listener, "listener"}};
+    for (const auto& [route, name] : routes) {
+        SCOPED_TRACE(name);
+        calls.clear();
+        std::vector<std::string> nextCalls;
+        auto old = std::make_shared<SelfReplacingScene>(&calls, route, std::make_shared<RecordingScene>(&nextCalls));
+        std::weak_ptr<vorn::Scene> watch = old;
+        app.runScene(old);
+        old.reset();
+        app.update(1.0f / 60.0f);
+        EXPECT_EQ(calls, (std::vector<std::string>{"went on with its members", "destroyed"}));
+        EXPECT_TRUE(watch.expired());
+        EXPECT_EQ(nextCalls, (std::vector<std::string>{"setup", "enterStage"}));
+        app.runScene(nullptr);
+    }
+}
+
+TEST_F(ApplicationTest, SceneReplacedOutsideAnyFrameOrInputGoesAtOnce) {
+    std::weak_ptr<vorn::Scene> watch;
+    {
+        auto first = std::make_shared<RecordingScene>(&calls);
+        watch = first;
+        app.runScene(first);
+    }
+    app.runScene(std::make_shared<RecordingScene>(&calls));
+    EXPECT_TRUE(watch.expired());
+    app.runScene(nullptr);
 }
 
 TEST_F(ApplicationTest, InputWithoutSceneAnswersFalse) {
