@@ -92,8 +92,7 @@ void Board::animateRemove(const std::shared_ptr<Tile>& first, const std::shared_
     left->stopMoving();
     right->stopMoving();
 
-    vorn::Application* app = vorn::Application::instance();
-    const std::shared_ptr<vorn::Scene> scene = app ? app->runningScene() : nullptr;
+    const std::shared_ptr<vorn::Scene> scene = vorn::Application::running();
     const std::shared_ptr<vorn::Node> lastTiles = scene ? scene->findNode("lastTiles") : nullptr;
     const std::shared_ptr<vorn::Node> lastTilesEffect = scene ? scene->findNode("lastTilesEffect") : nullptr;
     if (!lastTiles || !lastTilesEffect) {

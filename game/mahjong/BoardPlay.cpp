@@ -18,15 +18,6 @@
 
 namespace mahjong {
 
-namespace {
-
-std::shared_ptr<vorn::Scene> runningScene() {
-    vorn::Application* app = vorn::Application::instance();
-    return app ? app->runningScene() : nullptr;
-}
-
-} // namespace
-
 void Board::onUpdate(float dt) {
     elapsed += dt;
     if (multiplierFill > 0.0f) {
@@ -131,7 +122,7 @@ void Board::checkForMoves(bool logTurns) {
         return;
     }
     vorn::log("Error: no onNoTurns function set");
-    if (const std::shared_ptr<vorn::Scene> scene = runningScene()) {
+    if (const std::shared_ptr<vorn::Scene> scene = vorn::Application::running()) {
         scene->pushState();
         scene->setState("no_turns");
     }
@@ -209,7 +200,7 @@ bool Board::undo() {
     const UndoRecord record = undoRecords.back();
     undoRecords.pop_back();
     const auto self = std::static_pointer_cast<Board>(shared_from_this());
-    const std::shared_ptr<vorn::Scene> scene = isOnStage() ? runningScene() : nullptr;
+    const std::shared_ptr<vorn::Scene> scene = isOnStage() ? vorn::Application::running() : nullptr;
     for (const std::shared_ptr<Tile>& tile : {record.first, record.second}) {
         if (!tile) continue;
         // Its removal flight ends here; the tile is back in the grid and the

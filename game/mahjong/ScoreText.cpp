@@ -8,8 +8,7 @@
 namespace mahjong {
 
 void showScoreEffect(const glm::vec3& world, const std::string& text) {
-    vorn::Application* app = vorn::Application::instance();
-    const std::shared_ptr<vorn::Scene> scene = app ? app->runningScene() : nullptr;
+    const std::shared_ptr<vorn::Scene> scene = vorn::Application::running();
     if (!scene) return;
     // A screen may give the points a layer of their own, under its popups,
     // so that the last pair's points do not float over the win popup.

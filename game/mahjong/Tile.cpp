@@ -173,8 +173,7 @@ void BearTile::refreshState() {
     // It leaves at once, also in the middle of its deal.
     stopMoving();
     const auto self = std::static_pointer_cast<Tile>(shared_from_this());
-    const std::shared_ptr<vorn::Scene> scene =
-        vorn::Application::instance() ? vorn::Application::instance()->runningScene() : nullptr;
+    const std::shared_ptr<vorn::Scene> scene = vorn::Application::running();
     const glm::vec3 world = getWorldPosition();
     if (scene) scene->addEffect("data/effects/remove_bear.xml", {world.x, world.y});
     const int points = static_cast<int>(owner->addScore(50));

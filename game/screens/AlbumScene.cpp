@@ -32,11 +32,6 @@ constexpr int kLastPage = 9;
 // album leaves the stage or goes.
 AlbumScene* callbackOwner = nullptr;
 
-std::shared_ptr<AlbumScene> runningAlbum() {
-    vorn::Application* app = vorn::Application::instance();
-    return app ? std::dynamic_pointer_cast<AlbumScene>(app->runningScene()) : nullptr;
-}
-
 int currentPage() { return vorn::DataSource::get(kPageSource)->value().asInt(); }
 
 } // namespace
@@ -61,10 +56,10 @@ void AlbumScene::setupScripting() {
                                    }
                                }));
     vorn::VM::registerFunction("prevPage", std::function<void()>([] {
-                                   if (const auto album = runningAlbum()) album->prevPage();
+                                   if (const auto album = vorn::Application::running<AlbumScene>()) album->prevPage();
                                }));
     vorn::VM::registerFunction("nextPage", std::function<void()>([] {
-                                   if (const auto album = runningAlbum()) album->nextPage();
+                                   if (const auto album = vorn::Application::running<AlbumScene>()) album->nextPage();
                                }));
 }
 

@@ -35,8 +35,7 @@ ArtifactPartNode::ArtifactPartNode(const std::string& partId)
 ArtifactPartNode::~ArtifactPartNode() = default;
 
 bool ArtifactPartNode::mouseDown(const glm::vec2& point, vorn::eButtonName) {
-    vorn::Application* app = vorn::Application::instance();
-    const std::shared_ptr<vorn::Scene> scene = app ? app->runningScene() : nullptr;
+    const std::shared_ptr<vorn::Scene> scene = vorn::Application::running();
     // A second button pressed during a drag would lift a part again from
     // where it hangs, and it could then never find its way back to its tile.
     if (!scene || scene->draggedNode()) return true;
@@ -60,8 +59,7 @@ void ArtifactPartNode::onCancelDrag() {
 void ArtifactPartNode::removeTile() {
     const std::shared_ptr<vorn::Node> tile = tile_.lock();
     tile_.reset();
-    vorn::Application* app = vorn::Application::instance();
-    const std::shared_ptr<vorn::Scene> scene = app ? app->runningScene() : nullptr;
+    const std::shared_ptr<vorn::Scene> scene = vorn::Application::running();
     if (!tile || !scene) return;
     if (const std::shared_ptr<vorn::Node> list = scene->findNode("partsNodelist")) list->removeChild(tile);
 }

@@ -29,16 +29,9 @@ const char* const kSceneFile = "data/scenes/editor.sg.xml";
 const char* const kBackgroundFolder = "data/scenes/game/backgrounds/";
 const char* const kBackgroundIndex = "data/scenes/game/backgrounds/index.json";
 
-// The running scene when it is an editor; kept alive for as long as the
-// caller holds the pointer, whatever the call runs.
-std::shared_ptr<EditorScene> runningEditor() {
-    vorn::Application* app = vorn::Application::instance();
-    return app ? std::dynamic_pointer_cast<EditorScene>(app->runningScene()) : nullptr;
-}
-
 std::function<void()> onEditor(void (EditorScene::*operation)()) {
     return [operation] {
-        if (const std::shared_ptr<EditorScene> editor = runningEditor()) ((*editor).*operation)();
+        if (const auto editor = vorn::Application::running<EditorScene>()) ((*editor).*operation)();
     };
 }
 

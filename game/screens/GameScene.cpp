@@ -31,17 +31,10 @@ const char* const kSceneFile = "data/scenes/game.sg.xml";
 const char* const kBackgroundFolder = "data/scenes/game/backgrounds/";
 const char* const kAtlases[] = {"data/atlases/game_tiles.atlas.xml", "data/atlases/game_ui.atlas.xml"};
 
-// The running scene when it is a game screen; the screen is kept alive for
-// as long as the caller holds the pointer, whatever the call runs.
-std::shared_ptr<GameScene> runningGame() {
-    vorn::Application* app = vorn::Application::instance();
-    return app ? std::dynamic_pointer_cast<GameScene>(app->runningScene()) : nullptr;
-}
-
 // A command on the running game screen; nothing on any other screen.
 std::function<void()> onGame(void (GameScene::*operation)()) {
     return [operation] {
-        if (const std::shared_ptr<GameScene> game = runningGame()) ((*game).*operation)();
+        if (const auto game = vorn::Application::running<GameScene>()) ((*game).*operation)();
     };
 }
 

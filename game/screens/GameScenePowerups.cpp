@@ -124,8 +124,7 @@ void GameScene::buyPowerupPack(const std::string& pack) {
         return;
     }
     vorn::User* user = vorn::UserManager::instance()->currentUser();
-    vorn::Application* app = vorn::Application::instance();
-    const std::shared_ptr<vorn::Scene> scene = app ? app->runningScene() : nullptr;
+    const std::shared_ptr<vorn::Scene> scene = vorn::Application::running();
     if (!user) {
         vorn::log("buyPowerupPack: no player selected; nothing bought");
         return;

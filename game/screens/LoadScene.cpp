@@ -187,9 +187,7 @@ void LoadScene::finishLoading() {
                                }));
     vorn::VM::registerFunction("addUser", std::function<void()>(&LoadScene::addFirstUser));
     vorn::VM::registerFunction("closeUsersNotice", std::function<void()>([] {
-                                   vorn::Application* app = vorn::Application::instance();
-                                   const std::shared_ptr<vorn::Scene> running = app ? app->runningScene() : nullptr;
-                                   if (const auto scene = std::dynamic_pointer_cast<LoadScene>(running)) {
+                                   if (const auto scene = vorn::Application::running<LoadScene>()) {
                                        scene->closeUsersNotice();
                                    }
                                }));

@@ -36,11 +36,6 @@
 
 namespace {
 
-std::shared_ptr<MapScene> runningMap() {
-    const vorn::Application* app = vorn::Application::instance();
-    return app ? std::dynamic_pointer_cast<MapScene>(app->runningScene()) : nullptr;
-}
-
 // Outside pages the map's buttons may open.
 const std::map<std::string, std::string>& crossPromoPages() {
     static const std::map<std::string, std::string> pages = {
@@ -131,7 +126,7 @@ MapScene::~MapScene() {
 void MapScene::setupScripting() {
     vorn::VM::registerFunction("play", std::function<void(const std::string&)>(&MapScene::play));
     vorn::VM::registerFunction("playNext", std::function<void()>([] {
-                                   if (const auto map = runningMap()) map->playNext();
+                                   if (const auto map = vorn::Application::running<MapScene>()) map->playNext();
                                }));
     vorn::VM::registerFunction("openAlbum", std::function<void()>([] {
                                    vorn::Application* app = vorn::Application::instance();
@@ -139,10 +134,12 @@ void MapScene::setupScripting() {
                                    if (app && album) app->runScene(album, "appear");
                                }));
     vorn::VM::registerFunction("addUser", std::function<void()>([] {
-                                   if (const auto map = runningMap()) map->addUser();
+                                   if (const auto map = vorn::Application::running<MapScene>()) map->addUser();
                                }));
     vorn::VM::registerFunction("deleteSelectedUser", std::function<void()>([] {
-                                   if (const auto map = runningMap()) map->deleteSelectedUser();
+                                   if (const auto map = vorn::Application::running<MapScene>()) {
+                                       map->deleteSelectedUser();
+                                   }
                                }));
     vorn::VM::registerFunction("openCrossPromo", std::function<void(const std::string&)>([](const std::string& id) {
                                    const auto page = crossPromoPages().find(id);

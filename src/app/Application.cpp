@@ -40,13 +40,6 @@ unsigned buttonBit(eButtonName button) { return button == BUTTON_RIGHT ? 2u : 1u
 constexpr const char* kLockFile = "running.lock";
 std::string claimedFolder;
 
-// The running application's current scene, held for the command's call:
-// a command may make another scene current.
-std::shared_ptr<Scene> currentScene() {
-    const Application* app = Application::instance();
-    return app ? app->runningScene() : nullptr;
-}
-
 // A setting the player's file holds in a form that does not convert (a
 // volume that is no number) is logged and left as it was.
 void applySetting(const char* name, const std::function<void(const Value&)>& apply) {
@@ -420,16 +413,16 @@ void Application::registerFunctions() {
                              if (Application* app = instance()) app->quit();
                          }));
     VM::registerFunction("setState", std::function<void(const std::string&)>([](const std::string& name) {
-                             if (const auto scene = currentScene()) scene->setState(name);
+                             if (const auto scene = running()) scene->setState(name);
                          }));
     VM::registerFunction("pushState", std::function<void()>([] {
-                             if (const auto scene = currentScene()) scene->pushState();
+                             if (const auto scene = running()) scene->pushState();
                          }));
     VM::registerFunction("popState", std::function<void()>([] {
-                             if (const auto scene = currentScene()) scene->popState();
+                             if (const auto scene = running()) scene->popState();
                          }));
     VM::registerFunction("pushAndSetState", std::function<void(const std::string&)>([](const std::string& name) {
-                             if (const auto scene = currentScene()) {
+                             if (const auto scene = running()) {
                                  scene->pushState();
                                  scene->setState(name);
                              }
@@ -437,7 +430,7 @@ void Application::registerFunctions() {
     VM::registerFunction("slideDragbox",
                          std::function<void(const std::string&, float, float)>(
                              [](const std::string& name, float x, float y) {
-                                 const auto scene = currentScene();
+                                 const auto scene = running();
                                  if (!scene) return;
                                  // Held for the call: the stop's script may end the scene.
                                  const std::shared_ptr<DragBox> box =
@@ -445,12 +438,12 @@ void Application::registerFunctions() {
                                  if (box) box->slide({x, y});
                              }));
     VM::registerFunction("setTextInput", std::function<void(const std::string&)>([](const std::string& name) {
-                             const auto scene = currentScene();
+                             const auto scene = running();
                              if (!scene) return;
                              if (std::shared_ptr<Node> node = scene->findNode(name)) scene->setFocus(node);
                          }));
     VM::registerFunction("unsetTextInput", std::function<void(const std::string&)>([](const std::string& name) {
-                             const auto scene = currentScene();
+                             const auto scene = running();
                              if (!scene) return;
                              if (std::shared_ptr<Node> node = scene->findNode(name)) scene->releaseFocus(node);
                          }));

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vorn {
@@ -85,6 +86,10 @@ public:
     void runScene(const std::shared_ptr<Scene>& scene, const std::string& entryState);
     void runScene(const std::shared_ptr<Scene>& scene);
     std::shared_ptr<Scene> runningScene() const { return scene_; }
+    // The running application's current scene when it is an S; null without
+    // an application or a scene, or when the scene is of another kind.
+    template <class S = Scene>
+    static std::shared_ptr<S> running();
 
     bool isFullscreen() const { return fullscreen_; }
     void setFullscreen(bool fullscreen);
@@ -150,5 +155,16 @@ private:
     unsigned releasedEarly_ = 0;
     glm::vec2 lastPointer_{0.0f, 0.0f};
 };
+
+template <class S>
+std::shared_ptr<S> Application::running() {
+    const Application* app = instance();
+    if (!app) return nullptr;
+    if constexpr (std::is_same_v<S, Scene>) {
+        return app->scene_;
+    } else {
+        return std::dynamic_pointer_cast<S>(app->scene_);
+    }
+}
 
 } // namespace vorn

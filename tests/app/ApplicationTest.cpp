@@ -341,6 +341,19 @@ TEST_F(ApplicationTest, SceneReplacedOutsideAnyFrameOrInputGoesAtOnce) {
     app.runScene(nullptr);
 }
 
+// Screen commands act on the running scene only when it is of their kind.
+TEST_F(ApplicationTest, RunningGivesTheCurrentSceneOnlyAsItsOwnKind) {
+    EXPECT_EQ(Application::running(), nullptr);
+    auto scene = runRecordingScene();
+    EXPECT_EQ(Application::running(), scene);
+    EXPECT_EQ(Application::running<RecordingScene>(), scene);
+    EXPECT_EQ(Application::running<SelfReplacingScene>(), nullptr);
+    Application::setInstance(nullptr);
+    EXPECT_EQ(Application::running<RecordingScene>(), nullptr);
+    Application::setInstance(&app);
+    app.runScene(nullptr);
+}
+
 TEST_F(ApplicationTest, InputWithoutSceneAnswersFalse) {
     EXPECT_FALSE(app.keyDown(vorn::KEY_A));
     EXPECT_FALSE(app.keyUp(vorn::KEY_A));
