@@ -40,13 +40,12 @@ std::function<void()> onGame(void (GameScene::*operation)()) {
 
 vorn::User* player() { return vorn::UserManager::instance()->currentUser(); }
 
-// A progress achievement's completion: the count as a share of the target.
-float share(long long count, long long target) {
+} // namespace
+
+float GameScene::share(long long count, long long target) {
     if (count >= target) return 100.0f;
     return static_cast<float>(count) * 100.0f / static_cast<float>(target);
 }
-
-} // namespace
 
 GameScene::GameScene(const std::shared_ptr<Level>& playedLevel)
     : vorn::Scene(vorn::Application::instance()), level(playedLevel) {

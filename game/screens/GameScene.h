@@ -84,6 +84,10 @@ public:
     // Binds the screen's script commands; each acts on the running game screen.
     static void setupScripting();
 
+    // What the screen hands a progress achievement for a count towards its
+    // target: the count as a percentage of the target, 100 from the target on.
+    static float share(long long count, long long target);
+
     std::shared_ptr<Level> level;
     std::shared_ptr<mahjong::Board> board;
     // Set, every board of this screen deals from it (tests play fixed deals).

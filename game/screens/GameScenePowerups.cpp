@@ -17,8 +17,7 @@ namespace {
 // complete at ten uses.
 void countLifetimeUse(vorn::User& user, const char* counter, const char* achievement) {
     const long long t = user.getResource(counter).add(1);
-    const float completion = t >= 10 ? 100.0f : static_cast<float>(t) * 100.0f / 10.0f;
-    vorn::AchievementManager::instance()->achievement(achievement).setCompletion(completion);
+    vorn::AchievementManager::instance()->achievement(achievement).setCompletion(GameScene::share(t, 10));
 }
 
 // The player's counter for a power-up; null, with a log line, when no

@@ -38,11 +38,6 @@ long long configInteger(const std::string& path) {
     }
 }
 
-float share(long long count, long long target) {
-    if (count >= target) return 100.0f;
-    return static_cast<float>(count) * 100.0f / static_cast<float>(target);
-}
-
 } // namespace
 
 void GameScene::win() {
