@@ -4,19 +4,17 @@
 #include "core/Log.h"
 #include "mahjong/EditorBoard.h"
 
-#include <exception>
+#include <cstdint>
+#include <optional>
 
 namespace mahjong {
 
 namespace {
 
 int tileTypeToPlace() {
-    try {
-        return vorn::DataSource::get("tileType")->value().asInt();
-    } catch (const std::exception& e) {
-        vorn::log("tileType is not a number [%s]", e.what());
-        return 0;
-    }
+    const std::optional<std::int32_t> type = vorn::DataSource::get("tileType")->value().tryAs<std::int32_t>();
+    if (!type) vorn::log("tileType is not a number");
+    return type.value_or(0);
 }
 
 } // namespace

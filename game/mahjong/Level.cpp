@@ -6,24 +6,22 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace mahjong {
 
 namespace {
 
-// Numbers, and text that reads as one, go through the value's conversion
-// (which throws on any other text); a missing element, a container or a
-// truth value where a number belongs marks the file as malformed.
+// Numbers, and text that reads as one, are read as a number; other text, a
+// missing element, a container or a truth value where a number belongs
+// marks the file as malformed.
 int readInteger(const vorn::Value& value, const char* what) {
     const vorn::Value::Type type = value.type();
     if (type == vorn::Value::INTEGER || type == vorn::Value::REAL || type == vorn::Value::STRING) {
-        try {
-            return value.asInt();
-        } catch (const std::exception&) {
-            // Text that is no number: reported below.
-        }
+        if (const std::optional<std::int32_t> n = value.tryAs<std::int32_t>()) return *n;
     }
     throw std::invalid_argument(std::string(what) + " is not a number");
 }

@@ -108,16 +108,14 @@ void GameScene::buyPowerupPack(const std::string& pack) {
         vorn::log("buyPowerupPack: no pack \"%s\" in the configuration; nothing bought", pack.c_str());
         return;
     }
-    long long price = 0;
-    long long count = 0;
-    try {
-        price = entry.get("price").asLongLong();
-        count = entry.get("count").asLongLong();
-    } catch (const std::exception& e) {
-        vorn::log("buyPowerupPack: pack \"%s\" has no usable price or count [%s]; nothing bought", pack.c_str(),
-                  e.what());
+    const std::optional<long long> priceRead = entry.get("price").tryAs<long long>();
+    const std::optional<long long> countRead = entry.get("count").tryAs<long long>();
+    if (!priceRead || !countRead) {
+        vorn::log("buyPowerupPack: pack \"%s\" has no usable price or count; nothing bought", pack.c_str());
         return;
     }
+    const long long price = *priceRead;
+    const long long count = *countRead;
     if (price < 0 || count < 0) {
         vorn::log("buyPowerupPack: pack \"%s\" has a negative price or count; nothing bought", pack.c_str());
         return;

@@ -30,12 +30,9 @@
 namespace {
 
 long long configInteger(const std::string& path) {
-    try {
-        return vorn::Config::instance()->get(path).asLongLong();
-    } catch (const std::exception& e) {
-        vorn::log("Configuration %s is no number [%s]; 0 is used", path.c_str(), e.what());
-        return 0;
-    }
+    const std::optional<long long> n = vorn::Config::instance()->get(path).tryAs<long long>();
+    if (!n) vorn::log("Configuration %s is no number; 0 is used", path.c_str());
+    return n.value_or(0);
 }
 
 } // namespace

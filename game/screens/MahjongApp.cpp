@@ -23,6 +23,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 
 bool multiUser = false;
 
@@ -96,13 +97,9 @@ void MahjongApp::giveInitialResources(vorn::User* profile) {
     const std::pair<const char*, const char*> gifts[] = {
         {"gold", "initialGold"}, {"hint", "initialHint"}, {"reshuffle", "initialReshuffle"}, {"undo", "initialUndo"}};
     for (const auto& [counter, key] : gifts) {
-        long long amount = 0;
-        try {
-            amount = config->get(key).asLongLong();
-        } catch (const std::exception& e) {
-            vorn::log("config %s is no amount [%s]; nothing given", key, e.what());
-        }
-        profile->getResource(counter).add(amount);
+        const std::optional<long long> amount = config->get(key).tryAs<long long>();
+        if (!amount) vorn::log("config %s is no amount; nothing given", key);
+        profile->getResource(counter).add(amount.value_or(0));
     }
     profile->setValue(vorn::Value(true), "initialResourcesGiven");
     vorn::UserManager::instance()->userDataChanged();

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace vorn {
 
@@ -42,17 +43,19 @@ std::string claimedFolder;
 
 // A setting the player's file holds in a form that does not convert (a
 // volume that is no number) is logged and left as it was.
-void applySetting(const char* name, const std::function<void(const Value&)>& apply) {
-    try {
-        apply(DataSource::get(name)->value());
-    } catch (const std::exception& e) {
-        log("Application: setting %s ignored [%s]", name, e.what());
+template <typename T>
+void applySetting(const char* name, const std::function<void(T)>& apply) {
+    if (const std::optional<T> setting = DataSource::get(name)->value().tryAs<T>()) {
+        apply(*setting);
+    } else {
+        log("Application: setting %s ignored", name);
     }
 }
 
 // Applies the setting now, then again at every change (at the next event
 // delivery), alongside any other listener of that setting.
-void followSetting(const char* name, const std::function<void(const Value&)>& apply, bool now) {
+template <typename T>
+void followSetting(const char* name, const std::function<void(T)>& apply, bool now) {
     if (now) applySetting(name, apply);
     EventDispatcher::instance()->listen<DataSource::ChangedEvent>(
         DataSource::get(name), [name, apply](DataSource::ChangedEvent&) { applySetting(name, apply); });
@@ -374,35 +377,33 @@ void Application::beforeRun() {
     const Value& fullscreen = DataSource::get("@settings.fullscreen")->value();
     bool on = true;
     if (!fullscreen.isNil()) {
-        applySetting("@settings.fullscreen", [this](const Value& value) { fullscreen_ = value.asBool(); });
+        applySetting<bool>("@settings.fullscreen", [this](bool full) { fullscreen_ = full; });
         on = fullscreen_;
     }
     Platform::instance()->setFullscreen(on);
-    followSetting(
+    followSetting<bool>(
         "@settings.fullscreen",
-        [](const Value& value) {
-            if (Application* app = instance()) app->setFullscreen(value.asBool());
+        [](bool full) {
+            if (Application* app = instance()) app->setFullscreen(full);
         },
         false);
 
     // An unset volume reads as 0 and an unset flag as false.
-    followSetting(
-        "@settings.sound_volume",
-        [](const Value& value) { AudioEngine::instance()->setSoundVolume(value.asFloat()); }, true);
-    followSetting(
+    followSetting<float>(
+        "@settings.sound_volume", [](float volume) { AudioEngine::instance()->setSoundVolume(volume); }, true);
+    followSetting<float>(
         "@settings.music_volume",
-        [](const Value& value) {
-            AudioEngine::instance()->setMusicVolume(value.asFloat());
+        [](float volume) {
+            AudioEngine::instance()->setMusicVolume(volume);
             MusicPlayer::instance()->setVolume(AudioEngine::instance()->effectiveMusicVolume());
         },
         true);
-    followSetting(
-        "@settings.mute_sound", [](const Value& value) { AudioEngine::instance()->setMuteSound(value.asBool()); },
-        true);
-    followSetting(
+    followSetting<bool>(
+        "@settings.mute_sound", [](bool mute) { AudioEngine::instance()->setMuteSound(mute); }, true);
+    followSetting<bool>(
         "@settings.mute_music",
-        [](const Value& value) {
-            AudioEngine::instance()->setMuteMusic(value.asBool());
+        [](bool mute) {
+            AudioEngine::instance()->setMuteMusic(mute);
             MusicPlayer::instance()->setVolume(AudioEngine::instance()->effectiveMusicVolume());
         },
         true);

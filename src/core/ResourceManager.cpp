@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace vorn {
@@ -233,18 +234,12 @@ std::shared_ptr<Resource> ResourceManager::loadByKind(const std::string& name, c
             log("getResource %s: a TrueType font needs its size after ':'", name.c_str());
             return nullptr;
         }
-        float size = 0.0f;
-        try {
-            size = std::stof(info.param);
-        } catch (const std::exception&) {
+        const std::optional<float> size = Value(info.param).tryAs<float>();
+        if (!size || !std::isfinite(*size)) {
             log("getResource %s: font size '%s' is not a number", name.c_str(), info.param.c_str());
             return nullptr;
         }
-        if (!std::isfinite(size)) {
-            log("getResource %s: font size '%s' is not a number", name.c_str(), info.param.c_str());
-            return nullptr;
-        }
-        return getFont(info.path, size);
+        return getFont(info.path, *size);
     }
     log("getResource %s: no loader for files of kind '%s'", name.c_str(), info.kind.c_str());
     return nullptr;

@@ -7,8 +7,8 @@
 #include "services/User.h"
 #include "services/UserManager.h"
 
-#include <exception>
 #include <new>
+#include <optional>
 
 namespace vorn {
 
@@ -76,9 +76,9 @@ void PurchaseManager::loadProducts() {
         const Value& resources = entry.get("resources");
         if (resources.type() == Value::DICT) {
             for (const std::string& key : resources.keys()) {
-                try {
-                    product.resources[key] = resources.get(key).asLongLong();
-                } catch (const std::exception&) {
+                if (const std::optional<long long> amount = resources.get(key).tryAs<long long>()) {
+                    product.resources[key] = *amount;
+                } else {
                     log("PurchaseManager: %s of product %s is not a number, left out", key.c_str(), product.ID.c_str());
                 }
             }

@@ -9,9 +9,14 @@
 #include <tuple>
 
 #include "services/AchievementManager.h"
+#include "core/Config.h"
+#include "core/ResourceManager.h"
 #include "core/VM.h"
 #include "scene/Effect.h"
 #include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +230,32 @@ TEST_F(Powerups, AnUnknownPackIsRefusedWithALogLine) {
         GameScene::buyPowerupPack(pack);
         EXPECT_EQ(log.count("nothing bought"), 1) << pack;
         EXPECT_EQ(counter("gold"), 300) << pack;
+        EXPECT_EQ(game->getCurrentState(), "undo_shop") << pack;
+    }
+}
+
+TEST_F(Powerups, APackWhosePriceOrCountIsNoNumberIsRefusedWithALogLine) {
+    openPlain();
+    // A configuration of the test's own: one pack priced in words, one
+    // counted in a list.
+    vorn::test::TempDir tree;
+    std::filesystem::create_directories(tree.path() / "data");
+    vorn::test::writeBytes(tree.file("data/config.plist"),
+                           "<plist><dict><key>powerupPacks</key><dict>"
+                           "<key>wordy</key><dict><key>resource</key><string>hint</string>"
+                           "<key>price</key><string>cheap</string><key>count</key><integer>3</integer></dict>"
+                           "<key>listed</key><dict><key>resource</key><string>hint</string>"
+                           "<key>price</key><integer>10</integer><key>count</key><array/></dict>"
+                           "</dict></dict></plist>");
+    vorn::ResourceManager::instance()->addSearchPath(tree.path().string());
+    vorn::Config::instance()->load();
+    game->openUndoShop();
+    for (const char* pack : {"wordy", "listed"}) {
+        LogCapture log;
+        GameScene::buyPowerupPack(pack);
+        EXPECT_EQ(log.count("has no usable price or count"), 1) << pack << log.text();
+        EXPECT_EQ(counter("gold"), 300) << pack;
+        EXPECT_EQ(counter("hint"), 3) << pack;
         EXPECT_EQ(game->getCurrentState(), "undo_shop") << pack;
     }
 }
