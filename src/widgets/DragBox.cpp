@@ -41,11 +41,6 @@ std::function<std::int64_t()>& testClock() {
     return clock;
 }
 
-std::shared_ptr<Scene> runningScene() {
-    const Application* app = Application::instance();
-    return app ? app->runningScene() : nullptr;
-}
-
 // Where v stands between the limits, 0 at the minimum and 1 at the maximum.
 // Equal limits have no range to stand in: the box counts as at its maximum.
 float fraction(float v, float low, float high) {
@@ -161,7 +156,7 @@ void DragBox::onExitStage() {
     sliding_ = false;
     if (dragging_) {
         dragging_ = false;
-        if (const auto scene = runningScene()) scene->releaseMouseCapture(this);
+        if (const auto scene = Application::running()) scene->releaseMouseCapture(this);
     }
 }
 
@@ -243,7 +238,7 @@ bool DragBox::mouseDown(const glm::vec2& point, eButtonName) {
     pressPoint_ = point;
     pressTime_ = now();
     stopInertia();
-    if (const auto scene = runningScene()) scene->setMouseCapture(shared_from_this());
+    if (const auto scene = Application::running()) scene->setMouseCapture(shared_from_this());
     return true;
 }
 
@@ -261,7 +256,7 @@ bool DragBox::mouseUp(const glm::vec2& point, eButtonName button) {
     // A child's click may replace the scene and drop the last other owner.
     const std::shared_ptr<Node> self = shared_from_this();
     dragging_ = false;
-    if (const auto scene = runningScene()) scene->releaseMouseCapture(this);
+    if (const auto scene = Application::running()) scene->releaseMouseCapture(this);
 
     const glm::vec2 delta = point - pressPoint_;
     if (glm::length(delta) < clickDistance) {

@@ -14,15 +14,6 @@
 
 namespace vorn {
 
-namespace {
-
-std::shared_ptr<Scene> runningScene() {
-    const Application* app = Application::instance();
-    return app ? app->runningScene() : nullptr;
-}
-
-} // namespace
-
 Slider::Slider() { setStateStop(true); }
 
 Slider::~Slider() = default;
@@ -111,7 +102,7 @@ float Slider::valueAt(const glm::vec2& point) const {
 
 bool Slider::mouseDown(const glm::vec2& point, eButtonName) {
     dragging_ = true;
-    if (const auto scene = runningScene()) scene->setMouseCapture(shared_from_this());
+    if (const auto scene = Application::running()) scene->setMouseCapture(shared_from_this());
     setValue(valueAt(point));
     return true;
 }
@@ -123,7 +114,7 @@ bool Slider::mouseMove(const glm::vec2& point, eButtonName) {
 
 bool Slider::mouseUp(const glm::vec2& point, eButtonName) {
     dragging_ = false;
-    if (const auto scene = runningScene()) scene->releaseMouseCapture(this);
+    if (const auto scene = Application::running()) scene->releaseMouseCapture(this);
     return containsPoint(point);
 }
 

@@ -192,8 +192,7 @@ void TextInput::setText(const std::string& text) {
 }
 
 bool TextInput::mouseUp(const glm::vec2& point, eButtonName) {
-    const Application* app = Application::instance();
-    if (const std::shared_ptr<Scene> scene = app ? app->runningScene() : nullptr) scene->setFocus(shared_from_this());
+    if (const std::shared_ptr<Scene> scene = Application::running()) scene->setFocus(shared_from_this());
     return containsPoint(point);
 }
 
