@@ -11,12 +11,9 @@
 namespace goOn {
 
 void now(vorn::Scene& screen, const std::string& why, const NextScreen& next) {
-    vorn::Application* app = vorn::Application::instance();
-    if (!app || app->runningScene().get() != &screen) return;
+    if (vorn::Application::running().get() != &screen) return;
     vorn::log("%s: %s", screen.file().c_str(), why.c_str());
-    // The screen stays alive until the switch has returned here.
-    const std::shared_ptr<vorn::Scene> running = app->runningScene();
-    if (const std::shared_ptr<vorn::Scene> scene = next()) app->runScene(scene, "appear");
+    if (const std::shared_ptr<vorn::Scene> scene = next()) vorn::Application::instance()->runScene(scene, "appear");
 }
 
 void atFirstFrame(vorn::Scene& screen, const std::string& why, NextScreen next) {
