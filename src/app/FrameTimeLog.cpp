@@ -1,6 +1,5 @@
 #include "app/FrameTimeLog.h"
 
-#include "app/Application.h"
 #include "core/Log.h"
 #include "scene/Scene.h"
 
@@ -27,7 +26,7 @@ FrameTimeLog::~FrameTimeLog() {
     if (file_) std::fclose(file_);
 }
 
-void FrameTimeLog::presented(const Application* app) {
+void FrameTimeLog::presented(const Scene* screen) {
     if (!file_) return;
     const auto now = std::chrono::steady_clock::now();
     const double ms = first_ ? 0.0 : std::chrono::duration<double, std::milli>(now - last_).count();
@@ -35,14 +34,10 @@ void FrameTimeLog::presented(const Application* app) {
     last_ = now;
     const double epoch =
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    const std::shared_ptr<Scene> scene = app ? app->runningScene() : nullptr;
     // The type's name as the compiler gives it: a class outside namespaces
     // (the game's screens) is its length, then its name.
     const char* name = "-";
-    if (scene) {
-        const Scene& running = *scene;
-        name = typeid(running).name();
-    }
+    if (screen) name = typeid(*screen).name();
     while (std::isdigit(static_cast<unsigned char>(*name))) ++name;
     std::fprintf(file_, "%.6f %.3f %s\n", epoch, ms, name);
 }

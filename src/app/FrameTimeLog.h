@@ -5,7 +5,7 @@
 
 namespace vorn {
 
-class Application;
+class Scene;
 
 // Frame times for tools that measure the running game from outside. With
 // VORN_FRAME_TIMES naming a file, every presented frame adds one line to it:
@@ -21,8 +21,8 @@ public:
     FrameTimeLog(const FrameTimeLog&) = delete;
     FrameTimeLog& operator=(const FrameTimeLog&) = delete;
 
-    // Called once a frame has been presented.
-    void presented(const Application* app);
+    // Called once a frame of the screen (null for none) has been presented.
+    void presented(const Scene* screen);
 
 private:
     std::FILE* file_ = nullptr;

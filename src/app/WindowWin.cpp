@@ -150,7 +150,7 @@ void WindowWin::frame(float dt) {
     if (render_) render_->beginFrame();
     if (app) app->update(dt);
     if (render_) render_->endFrame();
-    frameTimes_.presented(app);
+    frameTimes_.presented(Application::running().get());
 }
 
 void WindowWin::destroy() {

@@ -57,7 +57,7 @@ TEST(FrameTimeLog, WritesALinePerPresentedFrameWhenAskedTo) {
         vorn::FrameTimeLog frames;
         frames.presented(nullptr);
         app.runScene(std::make_shared<FrameLogScreen>());
-        frames.presented(&app);
+        frames.presented(app.runningScene().get());
         // Readable before the log goes: a tool reads it while the game runs.
         const std::vector<Line> lines = linesOf(vorn::test::readBytes(path));
         ASSERT_EQ(lines.size(), 2u) << vorn::test::readBytes(path);
@@ -79,7 +79,7 @@ TEST(FrameTimeLog, WritesNothingUnlessAskedAndSaysWhenItCannot) {
     {
         unsetenv("VORN_FRAME_TIMES");
         vorn::FrameTimeLog frames;
-        frames.presented(&app);
+        frames.presented(app.runningScene().get());
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 
@@ -87,7 +87,7 @@ TEST(FrameTimeLog, WritesNothingUnlessAskedAndSaysWhenItCannot) {
     {
         const Variable variable(folder.file("no/such/folder/frames.txt"));
         vorn::FrameTimeLog frames;
-        frames.presented(&app);
+        frames.presented(app.runningScene().get());
     }
     EXPECT_EQ(log.count("Frame times: can't write"), 1) << log.text();
 }
