@@ -28,12 +28,21 @@ using vorn::test::readBytes;
 using vorn::test::TempDir;
 using vorn::test::writeBytes;
 
-TEST(RegularFile, OnlyARegularFileIsOpenedForReading) {
+// A folder holding what may stand where a file is named: a folder and a
+// named pipe.
+class RegularFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(dir.file("folder"));
+        ASSERT_TRUE(fifo.made());
+    }
+
     TempDir dir;
+    Fifo fifo{dir.file("pipe")};
+};
+
+TEST_F(RegularFile, OnlyARegularFileIsOpenedForReading) {
     writeBytes(dir.file("plain"), "abc");
-    std::filesystem::create_directory(dir.file("folder"));
-    Fifo fifo(dir.file("pipe"));
-    ASSERT_TRUE(fifo.made());
 
     struct Case {
         const char* label;
@@ -71,8 +80,7 @@ TEST(RegularFile, OnlyARegularFileIsOpenedForReading) {
     std::fclose(stream);
 }
 
-TEST(RegularFile, WritingMakesEmptiesOrAppendsAndRefusesWhatIsNoFile) {
-    TempDir dir;
+TEST_F(RegularFile, WritingMakesEmptiesOrAppendsAndRefusesWhatIsNoFile) {
     const std::string path = dir.file("log.txt");
     for (const bool append : {false, true, true, false}) {
         FILE* file = vornOpenRegularFileForWriting(path.c_str(), append);
@@ -86,9 +94,6 @@ TEST(RegularFile, WritingMakesEmptiesOrAppendsAndRefusesWhatIsNoFile) {
     std::fclose(again);
     EXPECT_EQ(readBytes(path), "new");
 
-    std::filesystem::create_directory(dir.file("folder"));
-    Fifo fifo(dir.file("pipe"));
-    ASSERT_TRUE(fifo.made());
     struct Case {
         const char* label;
         std::string path;
@@ -114,7 +119,7 @@ TEST(RegularFile, WritingMakesEmptiesOrAppendsAndRefusesWhatIsNoFile) {
 
 // Each of the layer's own readers meets a named pipe where its file should
 // be: it fails as for a missing file, and at once.
-TEST(RegularFile, NoReaderOfTheLayerWaitsForANamedPipe) {
+TEST(RegularFileReaders, NoReaderOfTheLayerWaitsForANamedPipe) {
     TempDir dir;
     std::filesystem::create_directories(dir.path() / "data" / "icons");
     Fifo fifo(dir.file("data/icons/7.png"));
