@@ -71,7 +71,11 @@ void LevelList::read(const std::string& jsonText, const std::string& source) {
     try {
         root = nlohmann::json::parse(jsonText);
     } catch (const std::exception& e) {
-        vorn::log("Can't open or parse: %s [%s]", source.c_str(), e.what());
+        // The parser's message ends by quoting all it read of the faulty
+        // token, which for an unclosed string is the rest of the file.
+        std::string reason = e.what();
+        reason = reason.substr(0, reason.find("; last read"));
+        vorn::log("Can't open or parse: %s [%s]", source.c_str(), reason.c_str());
         return;
     }
     if (root.is_null()) return;

@@ -135,6 +135,19 @@ TEST(LevelListTest, AFileThatIsNoListGivesNoLevels) {
     }
 }
 
+// An unclosed string is the rest of the file to the parser, and its message
+// quoted all of it: the line names the file, the place and the reason only.
+TEST(LevelListTest, AParseErrorIsSaidWithoutTheFilesText) {
+    LevelList list;
+    LogCapture log;
+    list.read("{\"1\": \"" + std::string(64 * 1024, 'x'), "levels.json");
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(log.count("Can't open or parse: levels.json [[json.exception.parse_error.101] parse error at line 1"), 1)
+        << log.text().substr(0, 300);
+    EXPECT_EQ(log.count("xxxxxxxx"), 0) << log.text().substr(0, 300);
+    EXPECT_LT(log.text().size(), 400u);
+}
+
 // Every level reads its layout file: a list of 100,000 kept the game from
 // answering for 16 s. Of a list longer than the bound, the bound's worth of
 // levels is read, the progression's levels among them wherever they sort,
