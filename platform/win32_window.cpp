@@ -335,6 +335,14 @@ void vornResetWindowingForTests() {
     cursors.clear();
     currentCursor = nullptr;
     cursorCount = 0;
+    // Icons read from resources are kept for the run; a test starts with none.
+    for (const auto& [resource, icon] : iconResources) {
+        if (const auto made = icons.find(icon); made != icons.end()) {
+            SDL_FreeSurface(made->second);
+            icons.erase(made);
+        }
+    }
+    iconResources.clear();
     if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoTried = false;
     videoStarted = false;
