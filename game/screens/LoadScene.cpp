@@ -247,7 +247,6 @@ void LoadScene::openNewUserPopup() {
         return;
     }
     input->setText(suggestedName());
-    if (input->getText().empty()) input->setText("Player");
     setFocus(input);
 }
 

@@ -45,13 +45,15 @@ void SplashScene::onEnterStage() {
     }
     const std::weak_ptr<vorn::Node> self = weak_from_this();
     for (const auto& show : shows) {
-        vorn::EventDispatcher::instance()->setListener(
-            show.get(), typeid(vorn::Slideshow::FinishEvent), [self](vorn::Event*) {
+        vorn::EventDispatcher::instance()->listen<vorn::Slideshow::FinishEvent>(
+            show.get(),
+            [self](vorn::Slideshow::FinishEvent&) {
                 const auto splash = std::dynamic_pointer_cast<SplashScene>(self.lock());
                 if (!splash || !splash->showsOver()) return;
                 goOn::now(*splash, "the splash's show ended without going on; the loading screen follows",
                           loadingScreen);
-            });
+            },
+            vorn::ListenMode::replace);
     }
 }
 
