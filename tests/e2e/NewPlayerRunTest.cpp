@@ -84,7 +84,23 @@ TEST_P(NewPlayerRun, SplashLoadingNameAndMap) {
 
     // The new player's popup with the computer's user name in its field.
     const float cx = designWidth_ / 2.0f;
-    const Screenshot popup = shootWhen("2-new-player", cx - 200, 300, 0xFBF1DA);
+    // Parchment inside the frame, the white field, the green button, the
+    // ribbon: shot once all show, as the popup comes to rest (while it
+    // scales in, the parchment is there before the ribbon is in place).
+    struct Spot {
+        const char* label;
+        float x, y;
+        std::uint32_t colour;
+    };
+    const Spot spots[] = {{"popup parchment", cx - 200, 300, 0xFBF1DA},
+                          {"name field", cx - 180, 360, 0xFFFDF7},
+                          {"start button", cx - 90, 466, 0x96DB8C},
+                          {"ribbon", cx - 150, 204, 0x3B8ED9}};
+    const Screenshot popup = ProgramRunTest::shootWhen("2-new-player", [&](const Screenshot& shot) {
+        return std::all_of(std::begin(spots), std::end(spots), [&](const Spot& spot) {
+            return vorn::test::near(pixel(shot, spot.x, spot.y), spot.colour, 12);
+        });
+    });
     nodes = vorn::test::tree(log(), "LoadScene", "new player");
     EXPECT_TRUE(has(node(nodes, "newUserPopup"), "shown=1")) << node(nodes, "newUserPopup");
     EXPECT_TRUE(has(node(nodes, "loadingBar/bar/loadingProgress"), "value=1.000"));
@@ -92,11 +108,7 @@ TEST_P(NewPlayerRun, SplashLoadingNameAndMap) {
     const std::string field = node(nodes, "newUserPopup/new_user_text_input");
     EXPECT_TRUE(has(field, "kind=text_input text=\"")) << field;
     EXPECT_FALSE(has(field, "text=\"\"")) << field;
-    // Parchment inside the frame, the white field, the green button.
-    expectColour(popup, "popup parchment", cx - 200, 300, 0xFBF1DA);
-    expectColour(popup, "name field", cx - 180, 360, 0xFFFDF7);
-    expectColour(popup, "start button", cx - 90, 466, 0x96DB8C);
-    expectColour(popup, "ribbon", cx - 150, 204, 0x3B8ED9);
+    for (const Spot& spot : spots) expectColour(popup, spot.label, spot.x, spot.y, spot.colour);
 
     std::string erase = "key --delay 20";
     for (int i = 0; i < 24; ++i) erase += " BackSpace";

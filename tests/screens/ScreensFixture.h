@@ -10,6 +10,7 @@
 #include "core/ResourceManager.h"
 #include "services/User.h"
 #include "services/UserManager.h"
+#include "screens/LoadScene.h"
 #include "screens/MahjongApp.h"
 
 #include "support/HeadlessApp.h"
@@ -28,7 +29,12 @@ protected:
         multiUser = true;
         ResourceManager::instance()->setRender(&run.render);
     }
-    ~ScreensTest() override { ResourceManager::instance()->setRender(nullptr); }
+    ~ScreensTest() override {
+        // A loading screen's worker must not read on into the next test, or
+        // into what the process's exit frees.
+        LoadScene::stopPreloading();
+        ResourceManager::instance()->setRender(nullptr);
+    }
 
     // Makes the screen current from its entry state and draws a frame, so
     // that hits see the matrices.
