@@ -19,27 +19,75 @@ D3DMATRIX identity() {
     return m;
 }
 
+// The devices with a context, for the window layer: a window going away
+// takes the drawing into it with it first. Main thread only, as every
+// window call is.
+std::vector<Device*>& livingDevices() {
+    static std::vector<Device*> devices;
+    return devices;
+}
+
+void rememberDevice(Device* device) { livingDevices().push_back(device); }
+
+void forgetDevice(Device* device) { std::erase(livingDevices(), device); }
+
 } // namespace
+
+void retireDrawingOn(SDL_Window* window) {
+    // A copy: retiring changes no list, but stays safe if it ever does.
+    const std::vector<Device*> devices = livingDevices();
+    for (Device* device : devices) {
+        if (device->drawsOn(window)) {
+            device->retireContext();
+        }
+    }
+}
 
 Device::Device() : backBuffer_(Surface::BackBuffer, nullptr, this) { SDL_InitSubSystem(SDL_INIT_VIDEO); }
 
 Device::~Device() {
-    if (context_ && onMainThread()) {
-        SDL_GL_MakeCurrent(window_, context_);
+    retireContext();
+    forgetDevice(this);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Device::retireContext() {
+    if (!context_ || !onMainThread()) {
+        return;
+    }
+    if (makeCurrent()) {
         drainReleases();
         releaseBackFramebuffer();
         if (program_) {
             gl_.DeleteProgram(program_);
+            program_ = 0;
         }
-        // Drawing still queued would be handed to the software rasteriser's
-        // threads as the context goes; its threads can then deadlock when
-        // the display closes right after (Mesa's llvmpipe: some take the new
-        // work, some the order to end). Nothing is left queued after this.
+        // Mesa's software rasteriser draws on threads of its own, which end
+        // when the display closes. Drawing still queued then (a context
+        // released flushes what it holds without waiting) leaves one of
+        // them waiting for a partner that has already ended, and the close
+        // waits for it for ever. Nothing is queued after this.
         glFinish();
         SDL_GL_MakeCurrent(window_, nullptr);
-        SDL_GL_DeleteContext(context_);
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+    window_ = nullptr;
+    needsReset_ = true;
+}
+
+bool Device::makeCurrent() { return context_ && SDL_GL_MakeCurrent(window_, context_) == 0; }
+
+void Device::deleteObjects(GLuint texture, GLuint framebuffer) {
+    if (!makeCurrent()) {
+        return;
+    }
+    if (framebuffer) {
+        gl_.DeleteFramebuffers(1, &framebuffer);
+    }
+    if (texture) {
+        glDeleteTextures(1, &texture);
+    }
 }
 
 HRESULT Device::init(HWND window, D3DPRESENT_PARAMETERS* parameters) {
@@ -58,7 +106,8 @@ HRESULT Device::init(HWND window, D3DPRESENT_PARAMETERS* parameters) {
         std::fprintf(stderr, "d3d9: no OpenGL context: %s\n", SDL_GetError());
         return D3DERR_NOTAVAILABLE;
     }
-    if (SDL_GL_MakeCurrent(window_, context_) != 0 || !gl_.load() || !buildProgram()) {
+    rememberDevice(this);
+    if (!makeCurrent() || !gl_.load() || !buildProgram()) {
         return D3DERR_NOTAVAILABLE;
     }
 
@@ -296,6 +345,10 @@ HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
 }
 
 HRESULT Device::TestCooperativeLevel() {
+    // A device whose window has gone is lost for good.
+    if (!context_) {
+        return D3DERR_DEVICELOST;
+    }
     if (lostCalls_ > 0) {
         --lostCalls_;
         return D3DERR_DEVICELOST;
@@ -314,7 +367,9 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* parameters) {
                      defaultPoolResources_.load() + backBuffer_.outstanding());
         return D3DERR_INVALIDCALL;
     }
-    SDL_GL_MakeCurrent(window_, context_);
+    if (!makeCurrent()) {
+        return D3DERR_DEVICELOST;
+    }
     drainReleases();
     noteTextureWrite();
     const HRESULT result = createBackBuffer(parameters->BackBufferWidth, parameters->BackBufferHeight);
@@ -347,10 +402,9 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     if (!onMainThread()) {
         return D3DERR_INVALIDCALL;
     }
-    if (lostCalls_ > 0 || needsReset_) {
+    if (lostCalls_ > 0 || needsReset_ || !makeCurrent()) {
         return D3DERR_DEVICELOST;
     }
-    SDL_GL_MakeCurrent(window_, context_);
     drainReleases();
     int width = 0;
     int height = 0;
@@ -436,7 +490,10 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     }
     auto* created = new Texture(this, width, height, usage, format, pool);
     if (onMainThread()) {
-        SDL_GL_MakeCurrent(window_, context_);
+        if (!makeCurrent()) {
+            created->Release();
+            return D3DERR_DEVICELOST;
+        }
         drainReleases();
         if (!created->create()) {
             created->Release();
@@ -511,7 +568,6 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSu
         width = backWidth_;
         height = backHeight_;
     } else if (source->kind() == Surface::TextureLevel && source->texture()->isRenderTarget()) {
-        SDL_GL_MakeCurrent(window_, context_);
         framebuffer = source->texture()->framebuffer();
         width = source->texture()->width();
         height = source->texture()->height();
@@ -519,10 +575,9 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSu
     if ((!framebuffer && !window) || width == 0 || height == 0 || width != dest->width || height != dest->height) {
         return D3DERR_INVALIDCALL;
     }
-    if (lostCalls_ > 0) {
+    if (lostCalls_ > 0 || !makeCurrent()) {
         return D3DERR_DEVICELOST;
     }
-    SDL_GL_MakeCurrent(window_, context_);
     readFramebuffer(framebuffer, width, height, dest->memory.data());
     return D3D_OK;
 }

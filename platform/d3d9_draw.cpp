@@ -320,7 +320,9 @@ void Device::keepProgram(const std::string& path, std::uint64_t key) {
 }
 
 bool Device::bindTarget(UINT& width, UINT& height) {
-    SDL_GL_MakeCurrent(window_, context_);
+    if (!makeCurrent()) {
+        return false;
+    }
     drainReleases();
     GLuint framebuffer = backFramebuffer_;
     width = backWidth_;

@@ -279,6 +279,15 @@ public:
 
     const GlFunctions& gl() const { return gl_; }
     bool onMainThread() const { return std::this_thread::get_id() == mainThread_; }
+    // Whether this device draws into that window.
+    bool drawsOn(const SDL_Window* window) const { return context_ && window_ == window; }
+    // Finishes what the context was given, deletes it and lets go of the
+    // window; from then on the device is lost for good. It runs before the
+    // window goes and when the device goes, whichever comes first.
+    void retireContext();
+    // The names of a texture's GL objects, deleted in this device's context;
+    // nothing once the context has gone, which took them with it.
+    void deleteObjects(GLuint texture, GLuint framebuffer);
     // GL names of objects released on another thread, deleted on the main one.
     void queueRelease(GLuint texture, GLuint framebuffer);
     int pendingReleases();
@@ -325,6 +334,8 @@ private:
         return targetIsWindow() ? static_cast<GLint>(targetHeight) - top - height : static_cast<GLint>(top);
     }
     void setDefaultState();
+    // False when the context is gone.
+    bool makeCurrent();
     void drainReleases();
     // A framebuffer's width x height pixels, top row first, bytes B, G, R, A.
     void readFramebuffer(GLuint framebuffer, UINT width, UINT height, std::uint8_t* into);

@@ -148,12 +148,7 @@ Texture::~Texture() {
     device_->forget(&surface_);
     if (texture_ || framebuffer_) {
         if (device_->onMainThread()) {
-            if (framebuffer_) {
-                device_->gl().DeleteFramebuffers(1, &framebuffer_);
-            }
-            if (texture_) {
-                glDeleteTextures(1, &texture_);
-            }
+            device_->deleteObjects(texture_, framebuffer_);
         } else {
             device_->queueRelease(texture_, framebuffer_);
         }

@@ -10,6 +10,12 @@
 
 struct SDL_Window;
 
+namespace d3d9gl {
+// Finishes and deletes the GL context of every device that draws into the
+// window, before the window (or the display under it) goes.
+void retireDrawingOn(SDL_Window* window);
+} // namespace d3d9gl
+
 // Null for a null or unknown handle.
 SDL_Window* vornSdlWindow(HWND window);
 

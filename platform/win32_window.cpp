@@ -300,6 +300,14 @@ void pump() {
     }
 }
 
+// A window's drawing goes before the window: the context bound to it is
+// finished and deleted while the window it was made for still stands.
+void closeSdlWindow(Window& w) {
+    d3d9gl::retireDrawingOn(w.sdl);
+    SDL_DestroyWindow(w.sdl);
+    w.sdl = nullptr;
+}
+
 bool matches(const MSG& m, HWND hwnd, UINT low, UINT high) {
     if (hwnd && m.hwnd != hwnd && m.message != WM_QUIT) return false;
     if ((low || high) && m.message != WM_QUIT && (m.message < low || m.message > high)) return false;
@@ -343,6 +351,12 @@ void vornResetWindowingForTests() {
         }
     }
     iconResources.clear();
+    // Torn down as the program's own end does it: drawing, then windows,
+    // then the display.
+    for (auto& [hwnd, w] : windows) closeSdlWindow(w);
+    windows.clear();
+    for (auto& [name, c] : classes) c.windows = 0;
+    captured = nullptr;
     if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoTried = false;
     videoStarted = false;
@@ -423,7 +437,7 @@ BOOL DestroyWindow(HWND hwnd) {
     Window* w = find(hwnd);
     if (!w) return TRUE;
     if (captured == hwnd) ReleaseCapture();
-    SDL_DestroyWindow(w->sdl);
+    closeSdlWindow(*w);
     auto cls = classes.find(w->className);
     if (cls != classes.end()) --cls->second.windows;
     windows.erase(hwnd);

@@ -48,14 +48,21 @@ under_x() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
 # unloaded with each test's window, and what it keeps cannot be named once it
 # is gone, so no suppression can match it.
 unleaked='/(app|mahjong|platform|render|scene|screens|widgets)_tests$'
+# A whole program that runs past this is hung: it is ended with SIGABRT, so
+# that the sanitizer prints where it stood, and the test it was in is named.
+whole_limit=${VORN_WHOLE_LIMIT:-1500}
 whole() {
   local logs=build/whole-logs
   rm -rf "$logs" && mkdir -p "$logs"
   local status=0
   printf '%s\n' "$@" | under_x xargs -P "$jobs" -I{} sh -c \
     'log="$3/$(basename "$1")"; if echo "$1" | grep -qE "$4"; then ASAN_OPTIONS=detect_leaks=0:abort_on_error=1; export ASAN_OPTIONS; fi
-     if "$1" --gtest_shuffle --gtest_random_seed="$2" >"$log.log" 2>&1; then echo "passed: $1";
-     else echo "FAILED: $1"; touch "$log.failed"; exit 1; fi' sh {} "$shuffle_seed" "$logs" "$unleaked" || status=1
+     ASAN_OPTIONS="${ASAN_OPTIONS:-}:handle_abort=1"; TSAN_OPTIONS="${TSAN_OPTIONS:-}:handle_abort=1"; export ASAN_OPTIONS TSAN_OPTIONS
+     timeout -s ABRT -k 60 "$5" "$1" --gtest_shuffle --gtest_random_seed="$2" >"$log.log" 2>&1; rc=$?
+     if [ $rc -eq 0 ]; then echo "passed: $1"; exit 0; fi
+     if [ $rc -eq 124 ]; then echo "HUNG: $1 ran past $5 s in: $(grep -a "^\[ RUN" "$log.log" | tail -n 1)";
+     else echo "FAILED: $1"; fi
+     touch "$log.failed"; exit 1' sh {} "$shuffle_seed" "$logs" "$unleaked" "$whole_limit" || status=1
   for failed in "$logs"/*.failed; do
     [ -e "$failed" ] || continue
     echo "--- ${failed%.failed}.log"; tail -n 300 "${failed%.failed}.log"

@@ -103,6 +103,10 @@ int main(int argc, char** argv) {
     const double cpu = cpuSeconds() - cpuStart;
     std::printf("%ld frames in %.2f s (%.1f per second), %dx%d, %.3f s CPU, %.1f ms CPU per second\n", frames,
                 elapsed, frames / elapsed, width, height, cpu, 1000.0 * cpu / elapsed);
+    // Ended as the game's layer ends it: nothing left queued for Mesa's
+    // rasteriser threads when the context and then the display go.
+    glFinish();
+    SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -344,6 +344,33 @@ TEST_F(D3D9LayerTest, LossIsReportedUntilReset) {
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
+// A window may go before its device (a fixture's member, a renderer kept past
+// the run). The drawing goes first: what was queued is finished and the
+// context deleted while the window still stands, so that the display's close
+// finds nothing in flight; the device is lost for good and every call on it
+// stays harmless.
+TEST_F(D3D9LayerTest, AWindowGoingFirstTakesItsDevicesDrawingWithIt) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    // Left queued, as a frame's first clear is.
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+
+    drawing.reset();
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->Reset(&parameters), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    IDirect3DTexture9* later = nullptr;
+    EXPECT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &later, nullptr),
+              D3DERR_DEVICELOST);
+    EXPECT_EQ(later, nullptr);
+    // Its GL objects went with the context.
+    EXPECT_EQ(texture->Release(), 0u);
+}
+
 TEST_F(D3D9LayerTest, TargetChangeResetsViewportAndViewportMustFit) {
     D3DVIEWPORT9 small{4, 4, 10, 10, 0.0f, 1.0f};
     EXPECT_EQ(device->SetViewport(&small), D3D_OK);

@@ -75,9 +75,9 @@ protected:
     }
 
     void TearDown() override {
-        // A texture kept in a cache holds the device, which must go before
-        // its window: its context is made current on that window to delete
-        // what it made.
+        // A texture kept in a cache holds the device: let it go here, with
+        // its window still standing, so that the device ends as the game's
+        // does (one that outlives its window is lost with it).
         ResourceManager::resetForTests();
         GlyphAtlas::resetForTests();
         UiDefaults::resetForTests();

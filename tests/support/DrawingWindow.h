@@ -34,8 +34,8 @@ public:
                                   nullptr, nullptr, nullptr);
     }
 
-    // A device made over the window must be gone first: its context is made
-    // current on the window to delete what it made.
+    // A device made over the window and still alive loses its context with
+    // the window, and is lost from then on.
     ~DrawingWindow() {
         if (window_) DestroyWindow(window_);
         UnregisterClassW(className, nullptr);
