@@ -92,6 +92,7 @@ void Analytics::resetForTests() {
     a.sessionId_.clear();
     a.idRejected_ = false;
     a.reach_ = Reach::Unknown;
+    a.status_ = 0;
     a.started_ = false;
     a.queue_ = std::make_unique<Queue>();
     a.pause_ = nullptr;
@@ -285,6 +286,12 @@ void Analytics::noteAnswer(const HttpResponse& response) {
             serviceUrl_.c_str(), kHttpMostBodyBytes, kHttpMostHeaderBytes);
     }
     reach_ = reach;
+    if (!answered) return;
+    if (response.code != status_ && response.code >= 300 && response.code < 400) {
+        log("Analytics: the service at %s answers with status %d, a redirect, which is not followed",
+            serviceUrl_.c_str(), response.code);
+    }
+    status_ = response.code;
 }
 
 bool Analytics::pause(std::chrono::milliseconds& delay) {

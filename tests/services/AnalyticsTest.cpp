@@ -353,6 +353,31 @@ TEST_F(AnalyticsThreaded, AnEndlessAnswerIsCutOffEachTimeAndSaidOnce) {
     EXPECT_FALSE(std::filesystem::exists(idFile()));
 }
 
+// A redirect is not followed: the worker pauses and asks again, and the log
+// says so once for each status in a row, not at every attempt.
+TEST_F(AnalyticsThreaded, ARedirectIsSaidOnceAndAgainWhenItsStatusChanges) {
+    Pauses& pauses = this->pauses();
+    pauses.install(100);
+    std::atomic<int> seen{0};
+    LoopbackServer server([&](const Request& r) {
+        const int n = ++seen;
+        Answer moved = reply(n <= 3 ? 301 : 302, "<html>moved</html>");
+        moved.extraHeaders = {"Location: /elsewhere"};
+        return n <= 5 ? moved : service(r);
+    });
+    vorn::test::LogCapture log;
+    start(server.url());
+    const bool registered = server.waitForRequests(6);
+    const std::string text = log.text();
+    ASSERT_TRUE(registered);
+    const std::string said = "Analytics: the service at " + server.url() + " answers with status ";
+    EXPECT_EQ(log.count(said + "301, a redirect, which is not followed"), 1) << text;
+    EXPECT_EQ(log.count(said + "302, a redirect, which is not followed"), 1) << text;
+    EXPECT_EQ(log.count("a redirect"), 2) << text;
+    EXPECT_EQ(pauses.taken(), (std::vector<long>{1000, 2000, 4000, 8000, 16000}));
+    for (const Request& r : server.requests()) EXPECT_EQ(r.target.find("elsewhere"), std::string::npos);
+}
+
 // A measurement to run by hand (--gtest_also_run_disabled_tests): the
 // processor time the worker takes over ten seconds with the service out of
 // reach, pausing for real between its attempts.
