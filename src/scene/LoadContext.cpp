@@ -5,6 +5,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -13,19 +14,26 @@ namespace vorn {
 
 namespace {
 
-// One outermost load: the files it has open, innermost last, how many it
-// has read, and what it has said already, so that a refusal met again and
-// again (a file that names itself four times, included four times over) is
-// told once.
+// One outermost load: the files it has open, innermost last, and how many
+// it has read.
 struct Loading {
     std::vector<std::string> files;
     int read = 0;
-    bool toldTooMany = false;
-    std::set<std::string> told;
 };
 
 thread_local Loading loading;
 thread_local const tinyxml2::XMLElement* currentElement = nullptr;
+
+// The refusals said in this run, so that one met again and again is told
+// once: a file that names itself four times, included four times over, or
+// an action file that includes itself, read again for every level.
+std::mutex toldMutex;
+std::set<std::string> told;
+
+bool firstTelling(const std::string& refusal) {
+    const std::lock_guard<std::mutex> lock(toldMutex);
+    return told.insert(refusal).second;
+}
 
 bool onStack(const std::string& path) {
     return std::find(loading.files.begin(), loading.files.end(), path) != loading.files.end();
@@ -37,20 +45,19 @@ LoadContext::File::File(const std::string& path, const char* what) {
     if (loading.files.empty()) loading = Loading{};
     const std::string outermost = loading.files.empty() ? path : loading.files.front();
     if (onStack(path)) {
-        if (loading.told.insert("inside " + path).second) {
+        if (firstTelling("inside " + path)) {
             log("%s includes itself, not read again: %s (in %s)", what, path.c_str(), outermost.c_str());
         }
         return;
     }
     if (static_cast<int>(loading.files.size()) >= maxDepth) {
-        if (loading.told.insert("deep " + path).second) {
+        if (firstTelling("deep " + path)) {
             log("%s nested too deep, not read: %s", what, path.c_str());
         }
         return;
     }
     if (loading.read >= maxFiles) {
-        if (!loading.toldTooMany) {
-            loading.toldTooMany = true;
+        if (firstTelling("many " + outermost)) {
             log("%s: %s includes more than %d files; the rest are not read", what, outermost.c_str(), maxFiles);
         }
         return;
@@ -58,6 +65,11 @@ LoadContext::File::File(const std::string& path, const char* what) {
     ++loading.read;
     loading.files.push_back(path);
     entered_ = true;
+}
+
+void LoadContext::resetForTests() {
+    const std::lock_guard<std::mutex> lock(toldMutex);
+    told.clear();
 }
 
 LoadContext::File::~File() {

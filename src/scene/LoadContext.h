@@ -19,7 +19,7 @@ namespace vorn {
 // Files: one is never read inside itself, the chain is at most maxDepth
 // deep, and one outermost load (a file with everything it includes, however
 // they fan out) reads at most maxFiles files; a file refused is logged once
-// per outermost load.
+// per run, however many loads meet it.
 //
 // Attributes: each is read on its own, with numbers read strictly (a
 // number followed by other text is no number). A value that does not
@@ -86,6 +86,9 @@ public:
         const auto found = attributes.find(name);
         if (found != attributes.end()) attribute(name, found->second, [&] { read(found->second); });
     }
+
+    // For tests: every refusal is told again.
+    static void resetForTests();
 
     // "<where>: <element> name="value" <problem>".
     static void report(const std::string& name, const Value& value, const char* problem);

@@ -92,6 +92,7 @@ void Analytics::resetForTests() {
     a.sessionId_.clear();
     a.idRejected_ = false;
     a.reach_ = Reach::Unknown;
+    a.status_ = 0;
     a.started_ = false;
     a.queue_ = std::make_unique<Queue>();
     a.pause_ = nullptr;
@@ -271,13 +272,26 @@ bool Analytics::sendEvent(const EventData& event) {
 void Analytics::noteAnswer(const HttpResponse& response) {
     // Any status is an answer; below 100 are the transfer's own failures.
     const bool answered = response.code >= 100;
-    if (answered && reach_ == Reach::Unreached) {
+    const Reach reach = answered                         ? Reach::Answered
+                        : response.code == kHttpTooLarge ? Reach::TooLarge
+                                                         : Reach::Unreached;
+    if (reach == Reach::Answered && reach_ == Reach::Unreached) {
         log("Analytics: the service at %s can be reached again", serviceUrl_.c_str());
-    } else if (!answered && reach_ != Reach::Unreached) {
+    } else if (reach == Reach::Unreached && reach_ != Reach::Unreached) {
         log("Analytics: the service at %s cannot be reached (%s); the game goes on and tries again now and then",
             serviceUrl_.c_str(), response.code == 28 ? "no answer in time" : "no answer");
+    } else if (reach == Reach::TooLarge && reach_ != Reach::TooLarge) {
+        log("Analytics: an answer from the service at %s was longer than any it sends (over %zu bytes of body or %zu "
+            "of headers) and was cut off",
+            serviceUrl_.c_str(), kHttpMostBodyBytes, kHttpMostHeaderBytes);
     }
-    reach_ = answered ? Reach::Answered : Reach::Unreached;
+    reach_ = reach;
+    if (!answered) return;
+    if (response.code != status_ && response.code >= 300 && response.code < 400) {
+        log("Analytics: the service at %s answers with status %d, a redirect, which is not followed",
+            serviceUrl_.c_str(), response.code);
+    }
+    status_ = response.code;
 }
 
 bool Analytics::pause(std::chrono::milliseconds& delay) {

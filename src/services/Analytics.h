@@ -80,8 +80,10 @@ private:
     bool pause(std::chrono::milliseconds& delay);
     bool sendEvent(const EventData& event);
     std::string installationUrl() const;
-    // Says when the service stops answering, and when it answers again:
-    // once each, not at every attempt.
+    // Says when the service stops answering, and when it answers again;
+    // when an answer is too large, and when one is a redirect (which is not
+    // followed): once each, and again only when that changes, not at every
+    // attempt.
     void noteAnswer(const HttpResponse& response);
 
     std::string serviceUrl_;
@@ -91,9 +93,11 @@ private:
     std::string sessionId_;
     // The last verification was answered: the service does not know the id.
     bool idRejected_ = false;
-    // Whether the last request got an answer; unknown before the first.
-    enum class Reach { Unknown, Answered, Unreached };
+    // How the last request ended; unknown before the first.
+    enum class Reach { Unknown, Answered, Unreached, TooLarge };
     Reach reach_ = Reach::Unknown;
+    // The status of the last answer; 0 before the first.
+    int status_ = 0;
     bool started_ = false;
     std::thread worker_;
     std::unique_ptr<Queue> queue_;

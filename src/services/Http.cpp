@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <type_traits>
+#include <utility>
 
 namespace vorn {
 
@@ -24,13 +25,33 @@ std::string trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
+// One request's answer as it comes, and whether it went past the bounds.
+struct Transfer {
+    HttpResponse response;
+    std::size_t headerBytes = 0;
+    bool tooLarge = false;
+};
+
+// Returning fewer bytes than were handed over stops the transfer.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<HttpResponse*>(user)->body.append(data, size * count);
-    return size * count;
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > kHttpMostBodyBytes - transfer->response.body.size()) {
+        transfer->tooLarge = true;
+        return 0;
+    }
+    transfer->response.body.append(data, bytes);
+    return bytes;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
-    auto* response = static_cast<HttpResponse*>(user);
+    auto* transfer = static_cast<Transfer*>(user);
+    if (size * count > kHttpMostHeaderBytes - transfer->headerBytes) {
+        transfer->tooLarge = true;
+        return 0;
+    }
+    transfer->headerBytes += size * count;
+    HttpResponse* response = &transfer->response;
     const std::string line(data, size * count);
     const std::size_t colon = line.find(':');
     if (colon != std::string::npos) {
@@ -106,7 +127,8 @@ void setHttpTimeouts(long connectMilliseconds, long totalMilliseconds) {
 HttpResponse httpRequest(const std::string& method, const std::string& url, const std::string& body,
                          const std::map<std::string, std::string>& headers) {
     const Curl* api = curl();
-    HttpResponse response;
+    Transfer transfer;
+    HttpResponse& response = transfer.response;
     CURL* curl = api ? api->easyInit() : nullptr;
     if (curl == nullptr) {
         response.code = -1;
@@ -115,9 +137,12 @@ HttpResponse httpRequest(const std::string& method, const std::string& url, cons
     }
     api->easySetopt(curl, CURLOPT_URL, url.c_str());
     api->easySetopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    api->easySetopt(curl, CURLOPT_WRITEDATA, &response);
+    api->easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
     api->easySetopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-    api->easySetopt(curl, CURLOPT_HEADERDATA, &response);
+    api->easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
+    // An answer that announces more than it may bring is refused before its
+    // body; one that does not announce its length is stopped by onBody.
+    api->easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kHttpMostBodyBytes));
     // A worker thread must never be stopped by a signal, nor wait for ever
     // on a server that accepts and then says nothing.
     api->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -138,6 +163,9 @@ HttpResponse httpRequest(const std::string& method, const std::string& url, cons
         long code = 0;
         api->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &code);
         response.code = static_cast<int>(code);
+    } else if (result == CURLE_FILESIZE_EXCEEDED || transfer.tooLarge) {
+        response.code = kHttpTooLarge;
+        response.body = "Answer too large.";
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
         response.code = 28;
         response.body = "Operation Timeout.";
@@ -150,7 +178,7 @@ HttpResponse httpRequest(const std::string& method, const std::string& url, cons
     }
     api->slistFreeAll(list);
     api->easyCleanup(curl);
-    return response;
+    return std::move(transfer.response);
 }
 
 HttpResponse httpPost(const std::string& url, const std::string& body, const std::map<std::string, std::string>& headers) {

@@ -1,14 +1,27 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
 namespace vorn {
 
+// The most an answer may bring. The analytics service answers with an id
+// of at most 256 bytes, or with nothing that is read, under a few hundred
+// bytes of headers; anything near these is no answer of that service, and
+// the link is plain HTTP, so anyone on the way may send one that never ends.
+constexpr std::size_t kHttpMostBodyBytes = std::size_t{16} * 1024;
+constexpr std::size_t kHttpMostHeaderBytes = std::size_t{64} * 1024;
+
+// The code of an answer that announced or brought more than the above: its
+// transfer is stopped there.
+constexpr int kHttpTooLarge = 63;
+
 // The answer to one HTTP request.
 struct HttpResponse {
     // The status code; 28 when the transfer timed out, 58 for a client
-    // certificate problem, -1 for every other failure.
+    // certificate problem, kHttpTooLarge for an answer past the bounds above,
+    // -1 for every other failure.
     int code = -1;
     // The body as received; after a failure the error text instead.
     std::string body;

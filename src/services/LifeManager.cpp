@@ -10,6 +10,7 @@
 #include "services/UserManager.h"
 
 #include <chrono>
+#include <limits>
 #include <new>
 #include <optional>
 
@@ -43,6 +44,30 @@ long long configured(const char* key, long long fallback) {
 }
 
 long long integerOf(const Value& v) { return v.tryAs<long long>().value_or(0); }
+
+// Sums and products of times saturate at the ends of what 64 bits of
+// nanoseconds hold (the years 1677 and 2262): a clock near either end, or a
+// saved time far off, stays at the end instead of wrapping to the other.
+constexpr std::int64_t kLatest = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kEarliest = std::numeric_limits<std::int64_t>::min();
+
+std::int64_t plus(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? kLatest : kEarliest;
+    return sum;
+}
+
+std::int64_t minus(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference)) return b < 0 ? kLatest : kEarliest;
+    return difference;
+}
+
+std::int64_t times(std::int64_t a, std::int64_t b) {
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(a, b, &product)) return (a < 0) != (b < 0) ? kEarliest : kLatest;
+    return product;
+}
 
 DataSource* livesSource() { return DataSource::get("@lm.lives"); }
 
@@ -134,10 +159,10 @@ void LifeManager::load() {
     setLives(saved);
     const std::int64_t t = now();
     const long long start = integerOf(user->getValue("lifeManagerStart"));
-    refillStart_ = start != 0 ? start * kSecond : t;
+    refillStart_ = start != 0 ? times(start, kSecond) : t;
     const long long due = integerOf(user->getValue("lifeManagerUnlimitedDue"));
     if (due != 0) {
-        unlimitedDue_ = due * kSecond;
+        unlimitedDue_ = times(due, kSecond);
         unlimited_ = t < unlimitedDue_;
     } else {
         // Another player's unlimited period is not this one's.
@@ -171,18 +196,19 @@ void LifeManager::update() {
             setUnlimited(false);
             return;
         }
-        DataSource::get("@lm.unlimitedTime")->set(Value(static_cast<long long>((unlimitedDue_ - now()) / kSecond)));
+        DataSource::get("@lm.unlimitedTime")->set(Value(static_cast<long long>(minus(unlimitedDue_, now()) / kSecond)));
         return;
     }
     const std::int64_t interval = lifeAddInterval_ * kSecond;
-    while (!isFull() && now() >= refillStart_ + interval) {
+    while (!isFull() && now() >= plus(refillStart_, interval)) {
         setLives(lives() + 1);
-        refillStart_ += interval;
+        refillStart_ = plus(refillStart_, interval);
         updateState();
         save();
     }
     if (!isFull()) {
-        DataSource::get("@lm.lifeAddTime")->set(Value(static_cast<long long>((refillStart_ + interval - now()) / kSecond)));
+        const std::int64_t left = minus(plus(refillStart_, interval), now());
+        DataSource::get("@lm.lifeAddTime")->set(Value(static_cast<long long>(left / kSecond)));
     }
 }
 
@@ -217,7 +243,7 @@ void LifeManager::useLife() {
 void LifeManager::setUnlimited(bool on) {
     if (!follow("setUnlimited")) return;
     if (!unlimited_ && on) {
-        unlimitedDue_ = now() + unlimitedLivesDuration_ * kSecond;
+        unlimitedDue_ = plus(now(), unlimitedLivesDuration_ * kSecond);
         while (!isFull()) addLife();
     }
     unlimited_ = on;
@@ -234,11 +260,12 @@ void LifeManager::scheduleNotifications() {
         notifications->cancelAll();
     } else if (n == maxLives_ - 1) {
         notifications->cancelAll();
-        notifications->schedule(refillStart_ + interval, "Lives are fully recharged. Continue your journey!");
+        notifications->schedule(plus(refillStart_, interval), "Lives are fully recharged. Continue your journey!");
     } else if (n <= 0) {
         notifications->cancelAll();
-        notifications->schedule(refillStart_ + interval, "Hurry up! You have got another life");
-        notifications->schedule(refillStart_ + maxLives_ * interval, "Lives are fully recharged. Continue your journey!");
+        notifications->schedule(plus(refillStart_, interval), "Hurry up! You have got another life");
+        notifications->schedule(plus(refillStart_, times(maxLives_, interval)),
+                                "Lives are fully recharged. Continue your journey!");
     }
 }
 

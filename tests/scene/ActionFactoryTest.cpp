@@ -152,6 +152,24 @@ TEST_F(ActionXml, AContentChainThatComesBackToItselfStops) {
     EXPECT_EQ(dynamic_cast<vorn::Sequence*>(action.get())->size(), 2u);
 }
 
+// The game reads a scene's action files anew for every level: one that
+// includes itself is told once in the run, not once a level.
+TEST_F(ActionXml, AFileThatIncludesItselfIsToldOnceInARun) {
+    const std::string a = file("a.xml", "");
+    file("a.xml", R"(<sequence content=")" + a + R"("><move d="1" x="1"/></sequence>)");
+    vorn::test::LogCapture log;
+    for (int level = 0; level < 3; ++level) {
+        auto node = std::make_shared<Node>();
+        node->setAction(a);
+        node->enterStage();
+        EXPECT_TRUE(ActionManager::instance()->hasActions(node.get()));
+        ActionManager::instance()->removeTarget(node.get());
+    }
+    EXPECT_NE(read(R"(<spawn content=")" + a + R"("/>)"), nullptr);
+    EXPECT_EQ(log.count("Action content includes itself, not read again: " + a), 1) << log.text();
+    EXPECT_EQ(log.count("includes itself"), 1) << log.text();
+}
+
 TEST_F(ActionXml, ABadNumberInAContentFileIsLoggedWithTheFileNameAndTheRestIsRead) {
     const std::string bad = file("bad.xml", "<sequence>\n<move d=\"1\" x=\"1\"/>\n<move d=\"soon\" x=\"1\"/>\n"
                                             "<move d=\"1\" x=\"3\"/>\n</sequence>");

@@ -326,6 +326,58 @@ TEST_F(AnalyticsThreaded, AnEventTheServiceRefusesIsDroppedAndTheNextSent) {
     EXPECT_EQ(bodyOf(got[4])["name"], "last");
 }
 
+// An answer that never ends, from a service or from anyone on the way, is
+// cut off at the bound each time: the worker goes on with its pauses, and
+// the log says it once.
+TEST_F(AnalyticsThreaded, AnEndlessAnswerIsCutOffEachTimeAndSaidOnce) {
+    Pauses& pauses = this->pauses();
+    pauses.install(3);
+    LoopbackServer server([](const Request&) { return of(Answer::endlessBody); });
+    vorn::test::LogCapture log;
+    start(server.url())->logEvent("lost");
+    const bool parked = pauses.waitFor(3);
+    // Read before any check: a failure reported while the log is captured
+    // would vanish into it.
+    const std::string text = log.text();
+    ASSERT_TRUE(parked);
+    EXPECT_EQ(log.count("Analytics: an answer from the service at " + server.url() +
+                        " was longer than any it sends (over 16384 bytes of body or 65536 of headers) and was cut off"),
+              1)
+        << text;
+    EXPECT_EQ(log.count("cannot be reached"), 0) << text;
+    ASSERT_TRUE(server.waitForStreams(3));
+    for (const LoopbackServer::Stream& stream : server.streams()) {
+        EXPECT_TRUE(stream.clientLeft) << stream.bytes;
+        EXPECT_LT(stream.bytes, LoopbackServer::kMostStreamedBytes);
+    }
+    EXPECT_FALSE(std::filesystem::exists(idFile()));
+}
+
+// A redirect is not followed: the worker pauses and asks again, and the log
+// says so once for each status in a row, not at every attempt.
+TEST_F(AnalyticsThreaded, ARedirectIsSaidOnceAndAgainWhenItsStatusChanges) {
+    Pauses& pauses = this->pauses();
+    pauses.install(100);
+    std::atomic<int> seen{0};
+    LoopbackServer server([&](const Request& r) {
+        const int n = ++seen;
+        Answer moved = reply(n <= 3 ? 301 : 302, "<html>moved</html>");
+        moved.extraHeaders = {"Location: /elsewhere"};
+        return n <= 5 ? moved : service(r);
+    });
+    vorn::test::LogCapture log;
+    start(server.url());
+    const bool registered = server.waitForRequests(6);
+    const std::string text = log.text();
+    ASSERT_TRUE(registered);
+    const std::string said = "Analytics: the service at " + server.url() + " answers with status ";
+    EXPECT_EQ(log.count(said + "301, a redirect, which is not followed"), 1) << text;
+    EXPECT_EQ(log.count(said + "302, a redirect, which is not followed"), 1) << text;
+    EXPECT_EQ(log.count("a redirect"), 2) << text;
+    EXPECT_EQ(pauses.taken(), (std::vector<long>{1000, 2000, 4000, 8000, 16000}));
+    for (const Request& r : server.requests()) EXPECT_EQ(r.target.find("elsewhere"), std::string::npos);
+}
+
 // A measurement to run by hand (--gtest_also_run_disabled_tests): the
 // processor time the worker takes over ten seconds with the service out of
 // reach, pausing for real between its attempts.
@@ -430,6 +482,57 @@ TEST_F(HttpThreaded, AnswerHeadersAreTrimmedAndTheStatusLineKept) {
     EXPECT_EQ(r.headers.at("HTTP/1.1 404 Scripted"), "present");
     EXPECT_EQ(r.headers.at("Content-Length"), "7");
     EXPECT_EQ(r.headers.count(""), 0u);
+}
+
+// An answer is kept up to its bound and not a byte past it, whether its
+// length is announced or not.
+TEST_F(HttpThreaded, ABodyUpToItsBoundIsKeptWholeAndOneByteMoreIsRefused) {
+    for (const bool chunked : {false, true}) {
+        for (const std::size_t size : {vorn::kHttpMostBodyBytes, vorn::kHttpMostBodyBytes + 1}) {
+            SCOPED_TRACE((chunked ? "chunked, " : "with its length, ") + std::to_string(size));
+            std::string body(size, 'b');
+            body.front() = '<';
+            body.back() = '>';
+            LoopbackServer server([&](const Request&) {
+                Answer a = reply(200, body);
+                a.chunked = chunked;
+                return a;
+            });
+            const vorn::HttpResponse r = vorn::httpGet(server.url());
+            // Compared whole, shown by size: a failure must not print 16 KB.
+            if (size <= vorn::kHttpMostBodyBytes) {
+                EXPECT_EQ(r.code, 200);
+                EXPECT_TRUE(r.body == body) << r.body.size();
+            } else {
+                EXPECT_EQ(r.code, vorn::kHttpTooLarge);
+                EXPECT_TRUE(r.body == "Answer too large.") << r.body.size();
+            }
+        }
+    }
+}
+
+// Answers that would never end are stopped at the bound: the client goes,
+// long before the server would stop on its own. A length announced past the
+// bound is refused at the headers: the rest of that body never comes, and
+// only a refusal ends the request before its time runs out.
+TEST_F(HttpThreaded, AnEndlessAnswerIsStoppedAtItsBound) {
+    struct Case {
+        const char* label;
+        Answer::Kind kind;
+    };
+    for (const Case& c : {Case{"endless body", Answer::endlessBody}, Case{"endless headers", Answer::endlessHead},
+                          Case{"huge length", Answer::hugeLength}}) {
+        SCOPED_TRACE(c.label);
+        LoopbackServer server([&](const Request&) { return of(c.kind); });
+        const vorn::HttpResponse r = vorn::httpPost(server.url(), "{}", {});
+        EXPECT_EQ(r.code, vorn::kHttpTooLarge);
+        EXPECT_EQ(r.body, "Answer too large.");
+        if (c.kind == Answer::hugeLength) continue;
+        ASSERT_TRUE(server.waitForStreams(1));
+        const LoopbackServer::Stream stream = server.streams().front();
+        EXPECT_TRUE(stream.clientLeft);
+        EXPECT_LT(stream.bytes, LoopbackServer::kMostStreamedBytes);
+    }
 }
 
 // A locale made for the test, used by this thread only while the object

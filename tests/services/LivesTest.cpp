@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -141,6 +142,76 @@ TEST_F(Lives, AClockSetBackRestartsTheRefill) {
     LifeManager* lives = LifeManager::instance();
     lives->useLife();
     EXPECT_EQ(p1->getValue("lifeManagerStart"), Value(kStart));
+}
+
+// The clock holds nanoseconds from 1677 to 2262 in 64 bits. Near either
+// end, the time of the next life, the end of an unlimited period and the
+// notifications stop at the end instead of wrapping to the other.
+constexpr std::int64_t kLatest = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kEarliest = std::numeric_limits<std::int64_t>::min();
+
+TEST_F(Lives, NearTheClocksLastMomentTimesStopThere) {
+    now_ = kLatest - 10 * kSecond;
+    User* p1 = player("P1");
+    LifeManager* lives = LifeManager::instance();
+    EXPECT_EQ(lm("lifeAddTime"), Value(10LL));
+    const auto& planned = LocalNotifications::instance()->scheduled();
+    ASSERT_EQ(planned.size(), 2u);
+    EXPECT_EQ(planned[0].first, kLatest);
+    EXPECT_EQ(planned[1].first, kLatest);
+
+    lives->setUnlimited(true);
+    EXPECT_EQ(lives->lives(), 5);
+    EXPECT_EQ(lm("unlimitedTime"), Value(10LL));
+    EXPECT_EQ(p1->getValue("lifeManagerUnlimitedDue"), Value(kLatest / kSecond));
+    pass(9);
+    EXPECT_EQ(lm("unlimitedTime"), Value(1LL));
+    pass(1);
+    EXPECT_EQ(lm("state"), Value("full"));
+    EXPECT_FALSE(lives->isUnlimited());
+}
+
+TEST_F(Lives, NearTheClocksFirstMomentTimesStopAtTheOtherEnd) {
+    now_ = kEarliest + 10 * kSecond;
+    User* p1 = player("P1");
+    p1->getResource("lives").set(2);
+    p1->setValue(Value(kStart), "lifeManagerStart");
+    p1->setValue(Value(kStart + 600), "lifeManagerUnlimitedDue");
+    LifeManager* lives = LifeManager::instance();
+    EXPECT_EQ(lm("state"), Value("unlimited"));
+    EXPECT_EQ(lm("unlimitedTime"), Value(kLatest / kSecond));
+    lives->setUnlimited(false);
+    EXPECT_EQ(lives->lives(), 2);
+    EXPECT_EQ(lm("lifeAddTime"), Value(kLatest / kSecond));
+    // A clock set back this far restarts the refill like any other.
+    lives->useLife();
+    EXPECT_EQ(lm("lifeAddTime"), Value(30LL));
+    EXPECT_EQ(p1->getValue("lifeManagerStart"), Value((kEarliest + 10 * kSecond) / kSecond));
+}
+
+// Saved times too large for nanoseconds (no run of the game writes them)
+// are read as the clock's ends: a start at the last moment waits until a
+// life is used, one at the first refills at once.
+TEST_F(Lives, SavedTimesPastTheClocksEndsAreReadAsItsEnds) {
+    User* p1 = player("P1");
+    p1->getResource("lives").set(3);
+    p1->setValue(Value(std::numeric_limits<long long>::max()), "lifeManagerStart");
+    p1->setValue(Value(std::numeric_limits<long long>::max()), "lifeManagerUnlimitedDue");
+    LifeManager* lives = LifeManager::instance();
+    EXPECT_EQ(lm("state"), Value("unlimited"));
+    EXPECT_EQ(lm("unlimitedTime"), Value(kLatest / kSecond - kStart));
+    lives->setUnlimited(false);
+    EXPECT_EQ(lm("lifeAddTime"), Value(kLatest / kSecond - kStart));
+    lives->useLife();
+    EXPECT_EQ(lm("lifeAddTime"), Value(30LL));
+
+    User* p2 = player("P2");
+    p2->getResource("lives").set(1);
+    p2->setValue(Value(std::numeric_limits<long long>::min()), "lifeManagerStart");
+    UserManager::instance()->selectUser(p2);
+    frame();
+    EXPECT_EQ(lives->lives(), 5);
+    EXPECT_EQ(p2->getValue("lifeManagerStart"), Value(0LL));
 }
 
 TEST_F(Lives, TheManagerFollowsTheSelectedPlayer) {

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -81,6 +83,47 @@ std::vector<LoopbackServer::Request> LoopbackServer::requests() {
     return requests_;
 }
 
+bool LoopbackServer::waitForStreams(std::size_t n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::seconds(60), [&] { return streams_.size() >= n; });
+}
+
+std::vector<LoopbackServer::Stream> LoopbackServer::streams() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return streams_;
+}
+
+// Sends the head, then piece(0), piece(1) and on, for as long as the
+// client takes them; a client that stops reading holds the server here
+// until it goes or the server ends.
+void LoopbackServer::stream(int fd, const std::string& head, const std::function<std::string(std::size_t)>& piece) {
+    Stream done;
+    std::string pending = head;
+    std::size_t at = 0;
+    std::size_t pieces = 0;
+    while (done.bytes < kMostStreamedBytes) {
+        if (at == pending.size()) {
+            pending = piece(pieces++);
+            at = 0;
+        }
+        pollfd p[2] = {{fd, POLLOUT, 0}, {wake_[0], POLLIN, 0}};
+        if (poll(p, 2, -1) <= 0 || p[1].revents) break;
+        const ssize_t n = send(fd, pending.data() + at, pending.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n <= 0) {
+            done.clientLeft = true;
+            break;
+        }
+        at += static_cast<std::size_t>(n);
+        done.bytes += static_cast<std::size_t>(n);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        streams_.push_back(done);
+    }
+    arrived_.notify_all();
+}
+
 void LoopbackServer::serve() {
     for (std::size_t served = 0; served < kMostRequests; ++served) {
         pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -137,10 +180,38 @@ void LoopbackServer::handle(int fd) {
     case Answer::hang: hanging_.push_back(fd); return;
     case Answer::cut: break;
     case Answer::garbage: sendAll(fd, "\x01\x02 this is not HTTP \xff\r\n\r\n"); break;
+    case Answer::endlessBody: {
+        std::string start = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\n";
+        for (const std::string& header : answer.extraHeaders) start += header + "\r\n";
+        // Chunks of 64 KiB, none of them the last.
+        const std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
+        stream(fd, start + "Transfer-Encoding: chunked\r\n\r\n", [&chunk](std::size_t) { return chunk; });
+        break;
+    }
+    case Answer::endlessHead:
+        stream(fd, "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\n",
+               [](std::size_t n) { return "X-Filler-" + std::to_string(n) + ": " + std::string(1000, 'x') + "\r\n"; });
+        break;
+    case Answer::hugeLength:
+        sendAll(fd, "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\nContent-Length: 2000000000\r\n\r\n" +
+                        std::string(100, 'x'));
+        hanging_.push_back(fd);
+        return;
     case Answer::reply: {
         std::string reply = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\n";
         for (const std::string& header : answer.extraHeaders) reply += header + "\r\n";
-        reply += "Content-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+        if (answer.chunked) {
+            reply += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+            if (!answer.body.empty()) {
+                char size[32];
+                std::snprintf(size, sizeof size, "%zx\r\n", answer.body.size());
+                reply += size + answer.body + "\r\n";
+            }
+            reply += "0\r\n\r\n";
+        } else {
+            reply +=
+                "Content-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+        }
         sendAll(fd, reply);
         break;
     }

@@ -26,6 +26,7 @@
 #include "render/Render.h"
 #include "render/fonts/GlyphAtlas.h"
 #include "scene/ActionManager.h"
+#include "scene/LoadContext.h"
 #include "screens/ArtifactManager.h"
 #include "screens/LevelList.h"
 #include "screens/LoadScene.h"
@@ -95,6 +96,7 @@ void ProcessStateReset::resetEngineAndGame() {
     // Leftover actions hold nodes, and nodes going away come back to the
     // scheduler, the dispatcher and the data sources, which are still whole.
     ActionManager::resetForTests();
+    LoadContext::resetForTests();
     TinyVM::resetForTests();
     SplashScene::resetForTests();
 
