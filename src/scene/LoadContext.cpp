@@ -14,13 +14,16 @@ namespace vorn {
 namespace {
 
 // One outermost load: the files it has open, innermost last, how many it
-// has read, and what it has said already, so that a refusal met again and
-// again (a file that names itself four times, included four times over) is
-// told once.
+// has read, how many nodes and actions it has made, and what it has said
+// already, so that a refusal met again and again (a file that names itself
+// four times, included four times over) is told once.
 struct Loading {
     std::vector<std::string> files;
+    const char* what = "";
     int read = 0;
+    int made = 0;
     bool toldTooMany = false;
+    bool toldTooManyNodes = false;
     std::set<std::string> told;
 };
 
@@ -34,8 +37,13 @@ bool onStack(const std::string& path) {
 } // namespace
 
 LoadContext::File::File(const std::string& path, const char* what) {
-    if (loading.files.empty()) loading = Loading{};
+    if (loading.files.empty()) {
+        loading = Loading{};
+        loading.what = what;
+    }
     const std::string outermost = loading.files.empty() ? path : loading.files.front();
+    // Told already: nothing more of this load is made.
+    if (loading.toldTooManyNodes) return;
     if (onStack(path)) {
         if (loading.told.insert("inside " + path).second) {
             log("%s includes itself, not read again: %s (in %s)", what, path.c_str(), outermost.c_str());
@@ -62,6 +70,20 @@ LoadContext::File::File(const std::string& path, const char* what) {
 
 LoadContext::File::~File() {
     if (entered_) loading.files.pop_back();
+}
+
+bool LoadContext::make() {
+    if (loading.files.empty()) return true;
+    if (loading.made < maxNodes) {
+        ++loading.made;
+        return true;
+    }
+    if (!loading.toldTooManyNodes) {
+        loading.toldTooManyNodes = true;
+        log("%s: %s makes more than %d nodes and actions; the rest are left out", loading.what,
+            loading.files.front().c_str(), maxNodes);
+    }
+    return false;
 }
 
 LoadContext::Element::Element(const tinyxml2::XMLElement* element) : previous_(currentElement) {
