@@ -29,6 +29,7 @@
 // 1 when not, 2 for a usage error.
 
 #include "core/Data.h"
+#include "core/Json.h"
 #include "mahjong/Deal.h"
 #include "mahjong/Deck.h"
 #include "mahjong/Level.h"
@@ -520,11 +521,10 @@ bool allDigits(const std::string& s) {
 // and a message when the list cannot be used.
 std::vector<Entry> readList(const std::string& path) {
     const std::string text = vorn::Data::readFile(path).toString();
-    nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        std::fprintf(stderr, "%s: not JSON (%s)\n", path.c_str(), e.what());
+    std::string why;
+    const nlohmann::json root = vorn::parseJson(text, why);
+    if (root.is_discarded()) {
+        std::fprintf(stderr, "%s: not JSON (%s)\n", path.c_str(), why.c_str());
         return {};
     }
     if (!root.is_object() || root.empty()) {

@@ -4,6 +4,7 @@
 #include "core/Data.h"
 #include "core/DataSource.h"
 #include "core/EventDispatcher.h"
+#include "core/Json.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
 #include "services/User.h"
@@ -18,6 +19,7 @@
 #include <climits>
 #include <limits>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -104,10 +106,11 @@ void ArtifactManager::readPartTable(const std::string& path) {
     parts_.clear();
     const vorn::Data data = vorn::Data::readFile(path);
     if (data.empty()) return;
-    const auto* bytes = reinterpret_cast<const char*>(data.data());
-    const nlohmann::json root = nlohmann::json::parse(bytes, bytes + data.size(), nullptr, false);
+    const nlohmann::json root =
+        vorn::readJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), path);
+    if (root.is_discarded()) return;
     if (!root.is_object()) {
-        vorn::log("Can't open or parse: %s [%s]", path.c_str(), root.is_discarded() ? "not JSON" : "not an object");
+        vorn::log("Can't open or parse: %s [%s]", path.c_str(), "not an object");
         return;
     }
     for (const auto& [id, entry] : root.items()) {

@@ -1,6 +1,7 @@
 #include "screens/LevelList.h"
 
 #include "core/Data.h"
+#include "core/Json.h"
 #include "core/Log.h"
 #include "services/User.h"
 #include "services/UserManager.h"
@@ -8,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <exception>
 #include <optional>
 #include <set>
 
@@ -67,18 +67,8 @@ void LevelList::resetForTests() {
 
 void LevelList::read(const std::string& jsonText, const std::string& source) {
     levels.clear();
-    nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(jsonText);
-    } catch (const std::exception& e) {
-        // The parser's message ends by quoting all it read of the faulty
-        // token, which for an unclosed string is the rest of the file.
-        std::string reason = e.what();
-        reason = reason.substr(0, reason.find("; last read"));
-        vorn::log("Can't open or parse: %s [%s]", source.c_str(), reason.c_str());
-        return;
-    }
-    if (root.is_null()) return;
+    const nlohmann::json root = vorn::readJson(jsonText, source);
+    if (root.is_discarded() || root.is_null()) return;
     if (!root.is_object()) {
         vorn::log("%s: the level list is not an object; no levels", source.c_str());
         return;

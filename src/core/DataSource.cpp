@@ -1,8 +1,10 @@
 #include "core/DataSource.h"
 
 #include "core/EventDispatcher.h"
+#include "core/Log.h"
 
 #include <map>
+#include <string>
 
 namespace vorn {
 
@@ -12,6 +14,26 @@ namespace {
 std::map<std::string, DataSource>& registry() {
     static auto* sources = new std::map<std::string, DataSource>();
     return *sources;
+}
+
+// The changes being made on this thread, one inside another's
+// notification, and whether the outermost one has had one refused.
+thread_local int nesting = 0;
+thread_local bool refusing = false;
+
+class Nested {
+public:
+    Nested() { ++nesting; }
+    ~Nested() { --nesting; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+};
+
+std::string nameOf(const DataSource* source) {
+    for (const auto& [name, entry] : registry()) {
+        if (&entry == source) return name;
+    }
+    return "?";
 }
 
 } // namespace
@@ -32,6 +54,16 @@ void DataSource::resetAllForTests() {
 }
 
 void DataSource::set(const Value& value) {
+    if (nesting == 0) refusing = false;
+    if (refusing || nesting >= maxNesting) {
+        if (!refusing) {
+            log("DataSource %s: changes nested too deep, not made: \"%s\"", nameOf(this).c_str(),
+                value.toString().c_str());
+        }
+        refusing = true;
+        return;
+    }
+    const Nested nested;
     value_ = value;
     notifyChanged();
 }

@@ -34,6 +34,14 @@ public:
     static DataSource* get(const std::string& name);
 
     const Value& value() const { return value_; }
+    // A listener may set a source again (two widgets bound to one source,
+    // each holding to a value the other does not offer, answer each other
+    // for ever): changes made inside changes nest at most this deep, as
+    // deep as XML elements and JSON values may. Past that the change is not
+    // made, nor is any other until the outermost one ends, so that changes
+    // each answered twice over stop too.
+    static constexpr int maxNesting = 100;
+
     // No equality test: setting the value already held notifies all the same.
     void set(const Value& value);
     void notifyChanged();

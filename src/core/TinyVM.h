@@ -71,6 +71,13 @@ public:
         };
     };
 
+    // A command may run a script (a drag box's stop slides the box on, and
+    // the stop reached runs its script): scripts run by scripts nest at
+    // most this deep, as deep as XML elements and JSON values may. Past
+    // that the script is not run, nor is any other until the outermost one
+    // ends, so that a script that runs itself twice over stops too.
+    static constexpr int maxNesting = 100;
+
     static TinyVM* instance();
 
     void execute(const std::string& script) override;

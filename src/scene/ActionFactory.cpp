@@ -1,6 +1,7 @@
 #include "scene/ActionFactory.h"
 
 #include "scene/CompositeActions.h"
+#include "scene/LoadContext.h"
 #include "scene/SimpleActions.h"
 
 #include <tinyxml2.h>
@@ -33,7 +34,7 @@ ActionFactory::ActionFactory() {
 std::unique_ptr<Action> ActionFactory::createOwned(const tinyxml2::XMLElement* element) {
     if (!element) return nullptr;
     const auto creator = creators_.find(element->Name());
-    if (creator == creators_.end()) return nullptr;
+    if (creator == creators_.end() || !LoadContext::make()) return nullptr;
     std::unique_ptr<Action> action(creator->second());
     action->loadFromXML(element);
     return action;

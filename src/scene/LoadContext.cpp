@@ -14,11 +14,14 @@ namespace vorn {
 
 namespace {
 
-// One outermost load: the files it has open, innermost last, and how many
-// it has read.
+// One outermost load: the files it has open, innermost last, how many it
+// has read, and how many nodes and actions it has made.
 struct Loading {
     std::vector<std::string> files;
+    const char* what = "";
     int read = 0;
+    int made = 0;
+    bool tooManyNodes = false;
 };
 
 thread_local Loading loading;
@@ -42,8 +45,13 @@ bool onStack(const std::string& path) {
 } // namespace
 
 LoadContext::File::File(const std::string& path, const char* what) {
-    if (loading.files.empty()) loading = Loading{};
+    if (loading.files.empty()) {
+        loading = Loading{};
+        loading.what = what;
+    }
     const std::string outermost = loading.files.empty() ? path : loading.files.front();
+    // Past the node bound nothing more of this load is read.
+    if (loading.tooManyNodes) return;
     if (onStack(path)) {
         if (firstTelling("inside " + path)) {
             log("%s includes itself, not read again: %s (in %s)", what, path.c_str(), outermost.c_str());
@@ -74,6 +82,20 @@ void LoadContext::resetForTests() {
 
 LoadContext::File::~File() {
     if (entered_) loading.files.pop_back();
+}
+
+bool LoadContext::make() {
+    if (loading.files.empty()) return true;
+    if (loading.made < maxNodes) {
+        ++loading.made;
+        return true;
+    }
+    if (!loading.tooManyNodes && firstTelling("nodes " + loading.files.front())) {
+        log("%s: %s makes more than %d nodes and actions; the rest are left out", loading.what,
+            loading.files.front().c_str(), maxNodes);
+    }
+    loading.tooManyNodes = true;
+    return false;
 }
 
 LoadContext::Element::Element(const tinyxml2::XMLElement* element) : previous_(currentElement) {

@@ -21,6 +21,12 @@ namespace vorn {
 // they fan out) reads at most maxFiles files; a file refused is logged once
 // per run, however many loads meet it.
 //
+// Nodes and actions: one outermost load makes at most maxNodes of them
+// together. A few files that each include the next ten times over stay
+// within maxFiles and still multiply a file of a few thousand nodes into
+// tens of millions; past the bound nothing more is made nor read, and one
+// line says so.
+//
 // Attributes: each is read on its own, with numbers read strictly (a
 // number followed by other text is no number). A value that does not
 // read as what its attribute needs leaves that attribute out, and the log
@@ -32,6 +38,8 @@ public:
 
     static constexpr int maxDepth = 16;
     static constexpr int maxFiles = 10000;
+    // The largest scene of the game's data makes about 3,100.
+    static constexpr int maxNodes = 100000;
 
     // A file entered for the object's lifetime, unless it was refused.
     class File {
@@ -59,6 +67,10 @@ public:
     private:
         const tinyxml2::XMLElement* previous_;
     };
+
+    // Counts one node or action about to be made by the outermost load;
+    // false once it has made maxNodes. True outside any file.
+    static bool make();
 
     // Runs read for the attribute name with its value; false (and a log
     // line) when read threw.

@@ -5,6 +5,7 @@
 #include "scene/Effect.h"
 #include "scene/Image.h"
 #include "scene/Image9.h"
+#include "scene/LoadContext.h"
 #include "scene/Node.h"
 #include "scene/Sprite.h"
 #include "scene/Text.h"
@@ -75,7 +76,7 @@ NodeFactory::NodeFactory() {
 std::shared_ptr<Node> NodeFactory::create(const tinyxml2::XMLElement* element) const {
     if (!element) return nullptr;
     const auto creator = creators_.find(element->Name());
-    if (creator == creators_.end()) return nullptr;
+    if (creator == creators_.end() || !LoadContext::make()) return nullptr;
     // Its own control block: the node's self-reference is tied to it.
     std::shared_ptr<Node> node(creator->second());
     node->load(element);

@@ -2,6 +2,8 @@
 #include "core/EventDispatcher.h"
 #include "core/InputEvents.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -123,6 +125,66 @@ TEST_F(DataSourceTest, NestedSetsFromSynchronousListeners) {
     EXPECT_EQ(order, (std::vector<std::string>{"b", "b", "b", "a", "a", "a"}));
     dispatcher->removeSource(a);
     dispatcher->removeSource(b);
+}
+
+// Two widgets bound to one source, each holding to a value the other does
+// not offer, answer each other's change for ever: set inside set until the
+// stack ran out. Changes nest maxNesting deep; the one past that is not
+// made, nor is any other until the outermost change ends, and one line says
+// so.
+TEST_F(DataSourceTest, ChangesAnsweringChangesStopAtTheBound) {
+    constexpr int bound = DataSource::maxNesting;
+    DataSource* source = DataSource::get(unique("shared"));
+    int wanted = 0;
+    Event::Listener answer([&](Event*) {
+        const int depth = source->value().asInt();
+        if (depth < wanted) source->set(Value(depth + 1));
+    });
+    source->changed().addListener(&answer);
+    struct Case {
+        int depth;
+        bool refused;
+    };
+    for (const Case c : {Case{bound, false}, Case{bound + 1, true}, Case{100000, true}}) {
+        SCOPED_TRACE(c.depth);
+        wanted = c.depth;
+        vorn::test::LogCapture log;
+        source->set(Value(1));
+        EXPECT_EQ(source->value().asInt(), c.refused ? bound : c.depth);
+        EXPECT_EQ(log.text(), c.refused ? "DataSource " + unique("shared") + ": changes nested too deep, not made: \"" +
+                                              std::to_string(bound + 1) + "\"\n"
+                                        : "");
+    }
+    dispatcher->removeSource(source);
+}
+
+// Two listeners that each answer every change would make 2^maxNesting
+// changes: once one is refused, so is every change until the outermost ends.
+TEST_F(DataSourceTest, ChangesAnsweredTwiceOverEndAtTheBound) {
+    DataSource* source = DataSource::get(unique("shared"));
+    long long answers = 0;
+    Event::Listener first([&](Event*) {
+        ++answers;
+        source->set(Value(1));
+    });
+    Event::Listener second([&](Event*) {
+        ++answers;
+        source->set(Value(2));
+    });
+    source->changed().addListener(&first);
+    source->changed().addListener(&second);
+    vorn::test::LogCapture log;
+    source->set(Value(0));
+    EXPECT_LE(answers, 4 * DataSource::maxNesting);
+    EXPECT_EQ(log.count("changes nested too deep"), 1) << log.text().substr(0, 1000);
+    // The next change starts from the top again.
+    source->changed().removeListener(&first);
+    source->changed().removeListener(&second);
+    vorn::test::LogCapture quiet;
+    source->set(Value(7));
+    EXPECT_EQ(source->value().asInt(), 7);
+    EXPECT_EQ(quiet.text(), "");
+    dispatcher->removeSource(source);
 }
 
 TEST_F(DataSourceTest, KeepsTheDefaultInputOperations) {

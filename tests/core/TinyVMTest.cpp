@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -145,6 +146,55 @@ TEST_F(TinyVMTest, ScriptMayRunAScript) {
     run("nested('none()')");
     EXPECT_EQ(calls, (Calls{}));
     EXPECT_TRUE(vorn::TinyVM::instance()->isBound("nested"));
+}
+
+// A command may run a script that runs the command again (a drag box's
+// stop that slides the box on). Scripts run maxNesting deep; the one
+// past that is not run and one line says so.
+TEST_F(TinyVMTest, ScriptsRunningScriptsStopAtTheBound) {
+    constexpr int bound = vorn::TinyVM::maxNesting;
+    int depth = 0;
+    int wanted = 0;
+    VM::registerFunction("deeper", [&] {
+        if (++depth < wanted) VM::execute("deeper()");
+    });
+    struct Case {
+        int depth;
+        bool refused;
+    };
+    for (const Case c : {Case{bound, false}, Case{bound + 1, true}, Case{100000, true}}) {
+        SCOPED_TRACE(c.depth);
+        depth = 0;
+        wanted = c.depth;
+        const std::string logged = run("deeper()");
+        EXPECT_EQ(depth, c.refused ? bound : c.depth);
+        if (c.refused) {
+            EXPECT_EQ(logged, "TinyVM: scripts nested too deep, not run: \"deeper()\"\n");
+        } else {
+            EXPECT_EQ(logged, "");
+        }
+    }
+    // The next script starts from the top again.
+    depth = 0;
+    wanted = 3;
+    EXPECT_EQ(run("deeper()"), "");
+    EXPECT_EQ(depth, 3);
+}
+
+// A command that runs itself twice would do so 2^maxNesting times: once one
+// script is refused, so is every script until the outermost one ends.
+TEST_F(TinyVMTest, AScriptThatRunsItselfTwiceEndsAtTheBound) {
+    long long runs = 0;
+    VM::registerFunction("twice", [&] {
+        ++runs;
+        VM::execute("twice(); twice()");
+    });
+    const std::string logged = run("twice(); none()");
+    // The first call on each of the maxNesting levels, the second on each but the outermost.
+    EXPECT_EQ(runs, 2 * vorn::TinyVM::maxNesting - 1);
+    EXPECT_EQ(calls, (Calls{"none()"}));
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    EXPECT_NE(logged.find("scripts nested too deep"), std::string::npos) << logged;
 }
 
 } // namespace

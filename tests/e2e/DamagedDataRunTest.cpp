@@ -1,9 +1,10 @@
 // The real program on a copy of data/ with one file damaged: a splash
 // file that cannot end the splash (a length that is no number, emptied,
 // cut short, a byte flipped), a screen the game cannot go on without (the
-// map, the game screen), and a small picture that declares gigabytes. The
-// splash leads on to the map, a missing screen ends the run with status 1
-// and a line on standard error, and a picture bomb is refused unread.
+// map, the game screen), a small picture that declares gigabytes, and a
+// level list nested too deep. The splash leads on to the map, a missing
+// screen or level list ends the run with status 1 and a line on standard
+// error, and a picture bomb is refused unread.
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -286,5 +287,26 @@ INSTANTIATE_TEST_SUITE_P(DamagedData, PictureBomb,
                          ::testing::Values(Bomb{"Png", pngBomb, "16000 x 16000"},
                                            Bomb{"GzipOfRawPixels", gzipBomb, "11585 x 11585"}),
                          [](const ::testing::TestParamInfo<Bomb>& param) { return std::string(param.param.name); });
+
+// A value 100,000 deep under a key the game never reads: copying the level's
+// entry overflowed the stack as the loading screen read the list. The list
+// is refused whole, as any list that cannot be read is: the run ends with
+// status 1, saying why.
+TEST_F(DamagedDataRun, ALevelListNestedTooDeepEndsTheRunSayingWhy) {
+    std::string levels = vorn::test::readBytes("data/levels.json");
+    const std::size_t first = levels.find("\"filename\"");
+    ASSERT_NE(first, std::string::npos);
+    levels.insert(first, "\"unread\": " + std::string(100000, '[') + std::string(100000, ']') + ", ");
+    replaceInData("data/levels.json", levels);
+    program_.setStreams(vorn::test::ProgramRun::Streams::Apart);
+    program_.start();
+    ASSERT_NE(waitForWindow(), 0u) << program_.output();
+    EXPECT_EQ(program_.waitForExit(), 1) << log();
+    EXPECT_EQ(vorn::test::countLines(log(), "Can't open or parse: data/levels.json [values nested too deep]"), 1u)
+        << log();
+    const std::string reason = "data/levels.json holds no playable level; the game cannot run without it";
+    EXPECT_EQ(vorn::test::countLines(log(), "Error: " + reason), 1u) << log();
+    EXPECT_TRUE(vorn::test::has(program_.errorOutput(), "Error: " + reason + ".\n")) << program_.errorOutput();
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "scene/ActionFactory.h"
 #include "scene/ActionManager.h"
 #include "scene/CompositeActions.h"
+#include "scene/LoadContext.h"
 #include "scene/Node.h"
 #include "scene/SimpleActions.h"
 
@@ -168,6 +169,34 @@ TEST_F(ActionXml, AFileThatIncludesItselfIsToldOnceInARun) {
     EXPECT_NE(read(R"(<spawn content=")" + a + R"("/>)"), nullptr);
     EXPECT_EQ(log.count("Action content includes itself, not read again: " + a), 1) << log.text();
     EXPECT_EQ(log.count("includes itself"), 1) << log.text();
+}
+
+// Content files that include the next ten times over multiplied a file of
+// 2,000 actions into 20 million within the bound on files. One load makes
+// a bounded number of actions and says so once.
+TEST_F(ActionXml, ContentFilesThatMultiplyStopAtTheBound) {
+    std::string waits = "<sequence>";
+    for (int i = 0; i < 2000; ++i) waits += R"(<wait d="1"/>)";
+    file("a4.xml", waits + "</sequence>");
+    for (int level = 3; level >= 0; --level) {
+        std::string text = "<sequence>";
+        for (int i = 0; i < 10; ++i)
+            text += R"(<sequence content=")" + pathOf("a" + std::to_string(level + 1) + ".xml") + R"("/>)";
+        file("a" + std::to_string(level) + ".xml", text + "</sequence>");
+    }
+    vorn::test::LogCapture log;
+    auto action = read(R"(<sequence content=")" + pathOf("a0.xml") + R"("/>)");
+    EXPECT_EQ(log.count("Action content: " + pathOf("a0.xml") +
+                        " makes more than 100000 nodes and actions; the rest are left out\n"),
+              1)
+        << log.text().substr(0, 2000);
+    EXPECT_EQ(log.count("the rest"), 1);
+    ASSERT_NE(action, nullptr);
+    // A second a wait; the sequences between them take a few of the places.
+    const auto* sequence = dynamic_cast<vorn::IntervalAction*>(action.get());
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_LE(sequence->getDuration(), static_cast<float>(vorn::LoadContext::maxNodes));
+    EXPECT_GE(sequence->getDuration(), static_cast<float>(vorn::LoadContext::maxNodes) * 0.99f);
 }
 
 TEST_F(ActionXml, ABadNumberInAContentFileIsLoggedWithTheFileNameAndTheRestIsRead) {

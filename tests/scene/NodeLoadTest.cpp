@@ -1,6 +1,7 @@
 // Node trees read from scene files: the common attributes, the factory's
 // element names, "content" files, "action" files, and malformed files.
 #include "scene/ActionManager.h"
+#include "scene/LoadContext.h"
 #include "scene/Node.h"
 #include "scene/NodeFactory.h"
 #include "scene/Text.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -184,6 +186,58 @@ TEST_F(NodeFiles, AFanOfIncludesStopsAtItsShareOfFiles) {
     Node second(dir.file("f5.xml"));
     EXPECT_EQ(treeSize(second), 1u + 4u + 16u);
     EXPECT_EQ(again.count("not read"), 0);
+}
+
+// The most this process has held in memory so far, in megabytes.
+long peakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+    }
+    return -1;
+}
+
+// Four levels of ten includes of a file of 2,000 pictures read 10,000 files,
+// within their bound, and made 20 million nodes (6 GB) before the program
+// ran out of memory. One load makes a bounded number of nodes, says so once
+// and reads nothing more.
+TEST_F(NodeFiles, IncludesThatMultiplyStopAtTheNodeBound) {
+    std::string pictures = "<container>";
+    for (int i = 0; i < 2000; ++i) pictures += "<image/>";
+    file("f4.xml", pictures + "</container>");
+    for (int level = 3; level >= 0; --level) {
+        std::string text = "<container>";
+        for (int i = 0; i < 10; ++i)
+            text += R"(<container content=")" + dir.file("f" + std::to_string(level + 1) + ".xml") + R"("/>)";
+        file("f" + std::to_string(level) + ".xml", text + "</container>");
+    }
+    const long before = peakMegabytes();
+    vorn::test::LogCapture log;
+    const auto scene = std::make_shared<vorn::Scene>(&run.app);
+    scene->load(dir.file("f0.xml"));
+    EXPECT_EQ(log.count("Node content: " + dir.file("f0.xml") +
+                        " makes more than 100000 nodes and actions; the rest are left out\n"),
+              1)
+        << log.text().substr(0, 2000);
+    EXPECT_EQ(log.count("the rest"), 1);
+    // The scene itself and the nodes made.
+    EXPECT_EQ(treeSize(*scene), static_cast<std::size_t>(vorn::LoadContext::maxNodes) + 1);
+    EXPECT_LT(peakMegabytes() - before, 1000);
+}
+
+// The game's scenes are read whole, each far within the node bound.
+TEST_F(NodeFiles, TheRealScenesLoadWhole) {
+    for (const char* path : {"data/scenes/map.sg.xml", "data/scenes/game.sg.xml", "data/scenes/editor.sg.xml",
+                             "data/scenes/album.sg.xml", "data/scenes/gallery/gallery.xml"}) {
+        SCOPED_TRACE(path);
+        vorn::test::LogCapture log;
+        const auto scene = std::make_shared<vorn::Scene>(&run.app);
+        EXPECT_TRUE(scene->load(path));
+        EXPECT_EQ(log.count("the rest are"), 0) << log.text().substr(0, 2000);
+        EXPECT_GT(treeSize(*scene), 50u);
+        EXPECT_LT(treeSize(*scene) * 10, static_cast<std::size_t>(vorn::LoadContext::maxNodes));
+    }
 }
 
 // A bad value leaves out its attribute only: the element's other

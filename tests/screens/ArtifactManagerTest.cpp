@@ -6,6 +6,7 @@
 #include "services/AchievementManager.h"
 #include "core/DataSource.h"
 #include "core/EventDispatcher.h"
+#include "core/Json.h"
 #include "services/User.h"
 #include "services/UserManager.h"
 
@@ -110,7 +111,7 @@ TEST_F(Artifacts, ABrokenTableIsLoggedAndWhatCanBeReadIsKept) {
     };
     const std::vector<Case> cases = {
         {"", 0, "File not found"},
-        {"{\"1/a-b\": {\"x\": 1", 0, "not JSON"},
+        {"{\"1/a-b\": {\"x\": 1", 0, "Can't open or parse: data/t.json [[json.exception.parse_error.101]"},
         {"[1, 2]", 0, "not an object"},
         {R"({"1/a-b-1": {"x": 1, "y": 2}, "1/a-b-2": {"x": "1", "y": 2}, "1/a-b-3": [1, 2],
              "1/ab": {"x": 1, "y": 1}, "x/a-b": {"x": 1, "y": 1}, "1/a-b-4": {"x": 1}})",
@@ -124,6 +125,32 @@ TEST_F(Artifacts, ABrokenTableIsLoggedAndWhatCanBeReadIsKept) {
         EXPECT_NE(log.text().find(c.logged), std::string::npos) << c.text << "\n" << log.text();
     }
     EXPECT_TRUE(m->parts().contains("1/a-b-1"));
+}
+
+// A value nested past the JSON bound refuses the whole table; one at the
+// bound is read, as a part that is not well formed.
+TEST_F(Artifacts, ATableNestedPastTheBoundIsRefusedWhole) {
+    ArtifactManager* m = ArtifactManager::instance();
+    // The table is the first level of the nesting.
+    const auto nested = [](int levels) {
+        const auto n = static_cast<std::size_t>(levels - 1);
+        return R"({"1/a-b-1": {"x": 1, "y": 2}, "2/a-b-1": )" + std::string(n, '[') + std::string(n, ']') + "}";
+    };
+    struct Case {
+        int levels;
+        std::size_t parts;
+        const char* logged;
+    };
+    for (const Case c : {Case{vorn::maxJsonDepth, 1, "part \"2/a-b-1\" of data/t.json skipped"},
+                         Case{vorn::maxJsonDepth + 1, 0, "Can't open or parse: data/t.json [values nested too deep]"},
+                         Case{100000, 0, "Can't open or parse: data/t.json [values nested too deep]"}}) {
+        SCOPED_TRACE(c.levels);
+        writeData("data/t.json", nested(c.levels));
+        vorn::test::LogCapture log;
+        m->readPartTable("data/t.json");
+        EXPECT_EQ(m->parts().size(), c.parts);
+        EXPECT_EQ(log.count(c.logged), 1) << log.text().substr(0, 500);
+    }
 }
 
 TEST_F(Artifacts, CollectingKeepsIdsInOrderAndNeverTakesBackAPlacedPart) {

@@ -1,5 +1,6 @@
 // The level list read from levels.json texts, the stars a score is worth,
 // and the selected player's next level and stars.
+#include "core/Json.h"
 #include "services/User.h"
 #include "services/UserManager.h"
 #include "screens/Level.h"
@@ -146,6 +147,32 @@ TEST(LevelListTest, AParseErrorIsSaidWithoutTheFilesText) {
         << log.text().substr(0, 300);
     EXPECT_EQ(log.count("xxxxxxxx"), 0) << log.text().substr(0, 300);
     EXPECT_LT(log.text().size(), 400u);
+}
+
+// A value nested past the JSON bound, even under a key nobody reads, refuses
+// the whole list: copying the entry into its level recursed once per level
+// and a value 10,000 deep overflowed the stack.
+TEST(LevelListTest, AValueNestedPastTheBoundRefusesTheList) {
+    // The list and the entry are the first two levels of the nesting.
+    const auto nested = [](int levels) {
+        const auto n = static_cast<std::size_t>(levels - 2);
+        return "{" + entry("2") + ", \"1\": {\"filename\": \"data/levels/001.plist\", \"maxScore\": 5, " +
+               "\"artifacts\": [], \"unread\": " + std::string(n, '[') + std::string(n, ']') + "}}";
+    };
+    struct Case {
+        int levels;
+        bool refused;
+    };
+    for (const Case c :
+         {Case{vorn::maxJsonDepth, false}, Case{vorn::maxJsonDepth + 1, true}, Case{10000, true}, Case{100000, true}}) {
+        SCOPED_TRACE(c.levels);
+        LevelList list;
+        LogCapture log;
+        list.read(nested(c.levels), "levels.json");
+        EXPECT_EQ(list.levels.size(), c.refused ? 0u : 2u);
+        EXPECT_EQ(log.count("Can't open or parse: levels.json [values nested too deep]\n"), c.refused ? 1 : 0)
+            << log.text().substr(0, 500);
+    }
 }
 
 // Every level reads its layout file: a list of 100,000 kept the game from

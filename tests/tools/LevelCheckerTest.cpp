@@ -1,6 +1,7 @@
 // The level checker run as the suite and the level generator run it: small
 // layouts whose outcome is known by hand, written to a fresh folder, and the
 // program's exit status, report lines and figures file.
+#include "core/Json.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,23 @@ TEST_F(LevelChecker, HoldsTheListsMaxScoreToThePlay) {
     run = check("--seeds 20 --check-max-score --levels " + list(""));
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("9: maxScore missing in the list, the play gives 60"), std::string::npos) << run.output;
+}
+
+// A list whose values nest past the JSON bound is refused whole, as the
+// game refuses it; one at the bound is played.
+TEST_F(LevelChecker, RefusesAListNestedPastTheBound) {
+    const std::string good = write("good.plist", layout(row(4)));
+    // The list and its entry are the first two levels of the nesting.
+    const auto list = [&](int levels) {
+        const auto n = static_cast<std::size_t>(levels - 2);
+        return write("deep.json", "{\"1\": {\"filename\": \"" + good + "\", \"unread\": " + std::string(n, '[') +
+                                      std::string(n, ']') + "}}");
+    };
+    Outcome run = check("--seeds 5 --levels " + list(vorn::maxJsonDepth));
+    EXPECT_EQ(run.status, 0) << run.output;
+    run = check("--seeds 5 --levels " + list(vorn::maxJsonDepth + 1));
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("deep.json: not JSON (values nested too deep)"), std::string::npos) << run.output;
 }
 
 // The figures do not depend on how many levels are played at once.

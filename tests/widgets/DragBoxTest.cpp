@@ -7,9 +7,12 @@
 #include "core/DataSource.h"
 #include "core/InputEvents.h"
 #include "core/Scheduler.h"
+#include "core/TinyVM.h"
+#include "core/VM.h"
 #include "scene/ActionManager.h"
 
 #include "WidgetFixture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +264,23 @@ TEST_F(DragBoxes, StopsByNameAndFlingsTowardAStop) {
     frames(60);
     EXPECT_EQ(dx(), -800.0f);
     EXPECT_EQ(calls, (std::vector<std::string>{"second", "second", "third"}));
+}
+
+// A stop's script that flings the box on the same way reaches the same
+// stop again before the box has moved: each script ran the next until the
+// stack ran out. The scripts stop at their bound and the box still slides.
+TEST_F(DragBoxes, AStopWhoseScriptFlingsTowardItselfStopsAtTheBound) {
+    start(boxScene(horizontal, R"~(<stops>
+      <stop x="0"/>
+      <stop x="-400" on_activate="count('again'); slideDragbox('box', -10, 0)"/>
+    </stops>)~"));
+    vorn::test::LogCapture log;
+    vorn::VM::execute("slideDragbox('box', -10, 0)");
+    EXPECT_EQ(calls.size(), static_cast<std::size_t>(vorn::TinyVM::maxNesting - 1));
+    EXPECT_EQ(log.count("TinyVM: scripts nested too deep, not run: \"count('again'); slideDragbox('box', -10, 0)\""), 1)
+        << log.text().substr(0, 2000);
+    frames(60);
+    EXPECT_EQ(dx(), -400.0f);
 }
 
 TEST_F(DragBoxes, ASlidingSpeedOfZeroArrivesAtOnce) {

@@ -8,6 +8,7 @@
 #include "widgets/Button.h"
 
 #include "WidgetFixture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,24 @@ TEST_F(SpinBoxes, OptionsAddedInCodeAreChosenByValue) {
     spin->setValue(Value("sea"));
     EXPECT_EQ(shown(), "sea");
     EXPECT_EQ(spin->getCurrent(), 1);
+}
+
+// Two boxes on one source, neither offering the other's values: each
+// answered the other's publication with its own until the stack ran out as
+// the scene started. The answers stop at the bound with one line, and the
+// boxes go on working.
+TEST_F(SpinBoxes, TwoBoxesOnOneSourceWithNoValueInCommonStopAnsweringEachOther) {
+    vorn::test::LogCapture log;
+    start(R"~(<scene>
+  <spinbox name="a" w="200" h="40" dataSource="spin.shared"><option name="a" value="1" selected="1"/></spinbox>
+  <spinbox name="b" y="100" w="200" h="40" dataSource="spin.shared"><option name="b" value="2" selected="1"/></spinbox>
+</scene>)~");
+    EXPECT_EQ(log.count("DataSource spin.shared: changes nested too deep, not made: \""), 1)
+        << log.text().substr(0, 2000);
+    EXPECT_EQ(find<SpinBox>("a")->getValue(), Value("1"));
+    EXPECT_EQ(find<SpinBox>("b")->getValue(), Value("2"));
+    find<SpinBox>("a")->setValue(Value("1"));
+    run.step(0.1f);
 }
 
 } // namespace
