@@ -374,13 +374,41 @@ def label_text(c, text, size, cx, cy, fill='#FFFFFF', outline=None, ow=3.0, shad
 
 # ------------------------------------------------------------------ files
 
+def mend_palette(img, src):
+    """Now and then libimagequant, as Pillow 9.4 calls it, hands back a
+    palette entry far from every pixel mapped to it (a stripe of bright pink
+    across a peach shell). Such an entry takes the mean of its pixels; the
+    others stay as they are, so pictures it spares are unchanged."""
+    mode = img.palette.mode
+    pal = np.array(img.getpalette(mode), np.float64).reshape(-1, len(mode))
+    if len(mode) == 3:
+        pal = np.concatenate([pal, np.full((len(pal), 1), 255.0)], 1)
+    idx = np.asarray(img).ravel()
+    px = np.asarray(src.convert('RGBA'), np.float64).reshape(-1, 4)
+    # compared premultiplied: the colour of a clear pixel does not count
+    px[:, :3] *= px[:, 3:] / 255
+    count = np.bincount(idx, minlength=len(pal))[:len(pal)]
+    mean = np.stack([np.bincount(idx, px[:, c], minlength=len(pal))[:len(pal)] for c in range(4)], 1)
+    mean /= np.maximum(count, 1)[:, None]
+    entry = pal.copy()
+    entry[:, :3] *= entry[:, 3:] / 255
+    stray = (count > 0) & (np.abs(entry - mean).max(1) > 48)
+    if not stray.any():
+        return img
+    alpha = np.maximum(mean[stray, 3:], 1e-6)
+    pal[stray, :3] = np.clip(mean[stray, :3] * 255 / alpha, 0, 255)
+    pal[stray, 3] = mean[stray, 3]
+    img.putpalette(np.round(pal[:, :len(mode)]).astype(np.uint8).tobytes(), mode)
+    return img
+
+
 def _png_bytes_image(a, quantize=0):
     img = np_to_pil(a)
     if quantize:
         opaque = bool((np.asarray(img)[..., 3] == 255).all())
         src = img.convert('RGB') if opaque else img
-        img = src.quantize(colors=quantize, method=Image.Quantize.LIBIMAGEQUANT,
-                           dither=Image.Dither.FLOYDSTEINBERG)
+        img = mend_palette(src.quantize(colors=quantize, method=Image.Quantize.LIBIMAGEQUANT,
+                                        dither=Image.Dither.FLOYDSTEINBERG), src)
     elif (np.asarray(img)[..., 3] == 255).all():
         img = img.convert('RGB')
     return img
