@@ -268,8 +268,8 @@ def rebuild_sample(entries, checker):
         common.save_pair(mapart.paint_strip_panel(4, path, mapart.spots()), 'data/gfx/map/map_5.png', quantize=256)
         img = album.artifact(7, 2)
         common.save_pair(img, 'data/gfx/artifacts/7/a2-owl_full.png', quantize=256)
-        for k, (p, _, _) in enumerate(album.pieces(7, 2, img)):
-            common.save_pair(p, f'data/gfx/artifacts/7/a2-owl-{k + 1}.png', quantize=256)
+        for k, (p, x, y) in enumerate(album.pieces(7, 2, img)):
+            album.save_piece(img, p, x, y, f'data/gfx/artifacts/7/a2-owl-{k + 1}.png')
         audio.make(names={'select', 'win', 'page_flip'})
         audio.encode('data/music/game.ogg', music.master('game'), 2, music.GAME['quality'], music.GAME['serial'])
         lists.make()

@@ -116,10 +116,23 @@ def np_to_surf(a):
     return s
 
 
-def np_to_pil(a):
+def np_to_pil(a, bleed=False, beneath=None):
+    """straight-alpha RGBA of a premultiplied array. With bleed, the clear
+    pixels take the colour of what lies beneath them (an array like a) or,
+    where nothing does, of the art beside them, instead of black: the
+    renderer blends straight alpha, and its texture filter mixes a clear
+    neighbour's colour into the edge, so a picture whose edge lies over other
+    art (the album's parts) would show a dark line there"""
     a = np.clip(a, 0, 1)
     al = a[..., 3:4]
     col = np.where(al > 1e-5, a[..., :3] / np.maximum(al, 1e-5), 0)
+    if bleed:
+        whole = a if beneath is None else over(np.clip(beneath, 0, 1), a)
+        near = blur(whole, 1.5)
+        beside = np.where(whole[..., 3:4] > 0.02, whole[..., :3] / np.maximum(whole[..., 3:4], 0.02),
+                          near[..., :3] / np.maximum(near[..., 3:4], 1e-3))
+        clear = (al < 0.5 / 255) & (near[..., 3:4] > 1e-3)
+        col = np.where(clear, beside, col)
     out = np.concatenate([np.clip(col, 0, 1), al], -1)
     return Image.fromarray((out * 255 + 0.5).astype(np.uint8), 'RGBA')
 
@@ -184,6 +197,19 @@ def blur(a, sigma):
             out += kv * p[tuple(sl)]
         return out
     return conv(conv(a.astype(np.float32), 0), 1)
+
+
+def dilate(mask, r):
+    """mask (h, w) grown by r pixels: the largest value within a disc of
+    radius r, its border antialiased"""
+    out = mask.copy()
+    n = int(math.ceil(r))
+    for dy in range(-n, n + 1):
+        for dx in range(-n, n + 1):
+            w = min(1.0, r + 0.5 - math.hypot(dx, dy))
+            if w > 0 and (dx or dy):
+                out = np.maximum(out, shift(mask, dx, dy) * w)
+    return out
 
 
 def smooth_noise(h, w, cell, seed, octaves=1):
@@ -402,9 +428,11 @@ def mend_palette(img, src):
     return img
 
 
-def _png_bytes_image(a, quantize=0):
-    img = np_to_pil(a)
+def _png_bytes_image(a, quantize=0, bleed=False, beneath=None):
+    img = np_to_pil(a, bleed, beneath)
     if quantize:
+        # the quantiser gives every clear pixel one colour: bleeding needs all 32 bits
+        assert not bleed
         opaque = bool((np.asarray(img)[..., 3] == 255).all())
         src = img.convert('RGB') if opaque else img
         img = mend_palette(src.quantize(colors=quantize, method=Image.Quantize.LIBIMAGEQUANT,
@@ -414,20 +442,22 @@ def _png_bytes_image(a, quantize=0):
     return img
 
 
-def save_png(a, rel, quantize=0):
+def save_png(a, rel, quantize=0, bleed=False, beneath=None):
     """write one premultiplied array as a PNG at rel (relative to the repository)"""
-    img = _png_bytes_image(a, quantize)
+    img = _png_bytes_image(a, quantize, bleed, beneath)
     path = target(rel)
     img.save(path, optimize=True)
     WRITTEN.append(rel)
     return path
 
 
-def save_pair(a2, rel, quantize=0, quantize_1x=None):
-    """a2 is the double-resolution array: writes name@2x.png and its half-size name.png"""
+def save_pair(a2, rel, quantize=0, quantize_1x=None, bleed=False, beneath=None):
+    """a2 is the double-resolution array: writes name@2x.png and its half-size
+    name.png (bleed and beneath: see np_to_pil)"""
     base, ext = os.path.splitext(rel)
-    save_png(a2, base + '@2x' + ext, quantize)
-    save_png(downscale2(a2), rel, quantize if quantize_1x is None else quantize_1x)
+    save_png(a2, base + '@2x' + ext, quantize, bleed, beneath)
+    save_png(downscale2(a2), rel, quantize if quantize_1x is None else quantize_1x, bleed,
+             None if beneath is None else downscale2(beneath))
 
 
 def save_canvas(cv, rel, quantize=0):
