@@ -12,7 +12,9 @@
 4. no two levels share more than 75 % of their places, one laid over the
    other (tools/level_overlap.py); the figures are printed;
 5. data/ stays under its 40 MB budget;
-6. each artifact of the album put together from its parts shows no seam,
+6. every generated file whose format takes a comment names its maker at
+   its top, and a rebuilt file that differs names it too;
+7. each artifact of the album put together from its parts shows no seam,
    every part's outer edge stands out on the win popup's cream and no part
    is a sliver.
 
@@ -345,24 +347,40 @@ def samples(path):
     return np.frombuffer(out, '<i2')
 
 
+def differs(name, what):
+    """a fault in a rebuilt file, with what makes it: the file is not the place to mend"""
+    fault(f'rebuild: {name}: {what}; {common.made_by(name) or "no step of tools/make_data.py is said to make it"}')
+
+
 def compare(scratch, name):
     mine, theirs = os.path.join(scratch, name), os.path.join(ROOT, name)
     if not os.path.isfile(theirs):
-        fault(f'rebuild: {name} is not committed')
+        differs(name, 'is not committed')
         return
     if name.endswith('.png'):
         a, b = pixels(mine), pixels(theirs)
         if a.shape != b.shape or not np.array_equal(a, b):
-            diff = 'sizes differ' if a.shape != b.shape else f'{int((a != b).any(-1).sum())} pixels differ'
-            fault(f'rebuild: {name}: {diff}')
+            differs(name, 'sizes differ' if a.shape != b.shape else f'{int((a != b).any(-1).sum())} pixels differ')
     elif name.endswith('.ogg'):
         a, b = samples(mine), samples(theirs)
         if a.shape != b.shape or not np.array_equal(a, b):
-            fault(f'rebuild: {name}: the samples differ')
+            differs(name, 'the samples differ')
     else:
         with open(mine, 'rb') as f1, open(theirs, 'rb') as f2:
             if f1.read() != f2.read():
-                fault(f'rebuild: {name}: the bytes differ')
+                differs(name, 'the bytes differ')
+
+
+def check_headers():
+    """every generated file whose format takes a comment says what makes it"""
+    files = [os.path.relpath(f, ROOT) for f in glob.glob(os.path.join(DATA, '**', '*'), recursive=True)]
+    for name in sorted(files + ['tools/levels_report.md']):
+        if not name.endswith(('.xml', '.plist', '.md')) or common.maker(name) is None:
+            continue
+        with open(os.path.join(ROOT, name), encoding='utf-8') as f:
+            head = [f.readline() for _ in range(2)]
+        if f'<!-- {common.made_by(name)} -->\n' not in head:
+            fault(f'{name}: its first lines do not say "{common.made_by(name)}"')
 
 
 def rebuild_sample(entries, checker):
@@ -431,6 +449,7 @@ def main():
     entries = check_lists()
     check_layouts(entries)
     check_budget()
+    check_headers()
     check_album()
     rebuild_sample(entries, args.level_checker)
     for f in faults:
