@@ -11,7 +11,12 @@
    resting on tiles below, a tile count the mode can clear);
 4. no two levels share more than 75 % of their places, one laid over the
    other (tools/level_overlap.py); the figures are printed;
-5. data/ stays under its 40 MB budget.
+5. data/ stays under its 40 MB budget;
+6. every generated file whose format takes a comment names its maker at
+   its top, and a rebuilt file that differs names it too;
+7. each artifact of the album put together from its parts shows no seam,
+   every part's outer edge stands out on the win popup's cream and no part
+   is a sliver.
 
 Exits non-zero with one line per fault.
 
@@ -218,6 +223,118 @@ def check_overlap(layouts):
             fault(f'levels {a} and {b} share {v:.1%} of their places, more than {level_overlap.LIMIT:.0%}')
 
 
+# ------------------------------------------------------------------ the album's parts
+
+# What a won part is shown on in the win popup.
+POPUP_BACKGROUND = 'data/gfx/ui/panel_inner.png'
+# A seam is a line along a cut, hundreds of pixels long; the palette's
+# dithering leaves a few stray pixels and no more.
+SEAM_PIXELS = 8
+# The share of a part's outer edge that must stand out from the popup's
+# cream at 3:1, the contrast asked of graphics that must be made out.
+EDGE_CONTRAST = 3.0
+EDGE_SHARE = 0.8
+
+
+def straight(path):
+    """a picture as the renderer holds it: straight-alpha RGBA in 0..1"""
+    with Image.open(path) as im:
+        return np.asarray(im.convert('RGBA'), np.float32) / 255
+
+
+def drawn(a):
+    """a straight-alpha picture as the renderer draws it half a texel off,
+    premultiplied: its texture filter takes the mean of four texels, colour
+    and alpha apart, so the colour of a clear texel beside the edge counts"""
+    p = np.pad(a, ((1, 1), (1, 1), (0, 0)))
+    s = (p[1:, 1:] + p[:-1, 1:] + p[1:, :-1] + p[:-1, :-1]) / 4
+    s[..., :3] *= s[..., 3:4]
+    return s
+
+
+def luminance(rgb):
+    """relative luminance of straight sRGB in 0..1"""
+    lin = np.where(rgb <= 0.04045, rgb / 12.92, ((rgb + 0.055) / 1.055) ** 2.4)
+    return lin @ np.array([0.2126, 0.7152, 0.0722], np.float32)
+
+
+def seam_pixels(full, parts):
+    """pixels of an artifact put together from its parts ((picture, x, y),
+    straight alpha), drawn in two orders, where the page shows through
+    (coverage short by more than 0.1 where the whole artifact is opaque) or
+    the order shows (a part's edge drawn over its neighbour differs from the
+    neighbour beneath it)"""
+    full = drawn(full)
+    size = full.shape[0]
+    parts = [(drawn(a)[:size - y, :size - x], x, y) for a, x, y in parts]
+    made = []
+    for order in (parts, parts[::-1]):
+        out = np.zeros_like(full)
+        for a, x, y in order:
+            box = out[y:y + a.shape[0], x:x + a.shape[1]]
+            box[...] = a + box * (1 - a[..., 3:4])
+        made.append(out)
+    seam = np.abs(made[0] - made[1]).max(-1) > 0.1
+    for out in made:
+        seam |= (full[..., 3] >= 0.9) & (full[..., 3] - out[..., 3] > 0.1)
+    return int(seam.sum())
+
+
+def edge_contrast(part, full, x, y, background):
+    """the share of a part's outer edge (its opaque pixels beside the page,
+    not beside a neighbouring part) that stands out from the background;
+    pictures in straight alpha"""
+    h, w = part.shape[:2]
+    page = np.pad(full[..., 3] < 0.35, 1, constant_values=True)
+    beside = np.zeros_like(page)
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            beside |= np.roll(np.roll(page, dy, 0), dx, 1)
+    edge = (part[..., 3] >= 0.5) & beside[1:-1, 1:-1][y:y + h, x:x + w]
+    if not edge.any():
+        return 0.0
+    seen = part[..., :3] * part[..., 3:4] + background[:3] * (1 - part[..., 3:4])
+    lum, back = luminance(seen), luminance(background[:3])
+    ratio = (np.maximum(lum, back) + 0.05) / (np.minimum(lum, back) + 0.05)
+    return float((ratio[edge] >= EDGE_CONTRAST).mean())
+
+
+def check_album():
+    """every artifact put together from its parts shows no seam, at both
+    scales; every part's outer edge stands out on the win popup and no part
+    is a sliver"""
+    with Image.open(os.path.join(ROOT, POPUP_BACKGROUND)) as im:
+        background = np.asarray(im.convert('RGBA'), np.float32)[im.size[1] // 2, im.size[0] // 2] / 255
+    with open(os.path.join(DATA, 'artifact_parts.json'), encoding='utf-8') as f:
+        positions = json.load(f)
+    groups = sorted({pid.rsplit('-', 1)[0] for pid in positions})
+    seams, edges, shares = [], [], []
+    for group in groups:
+        ids = [pid for pid in sorted(positions) if pid.startswith(group + '-')]
+        for suffix, k in (('', 1), ('@2x', 2)):
+            full = straight(os.path.join(DATA, 'gfx', 'artifacts', f'{group}_full{suffix}.png'))
+            parts = [(straight(os.path.join(DATA, 'gfx', 'artifacts', f'{pid}{suffix}.png')),
+                      positions[pid]['x'] * k // 3, positions[pid]['y'] * k // 3) for pid in ids]
+            n = seam_pixels(full, parts)
+            seams.append((n, group + suffix))
+            if n > SEAM_PIXELS:
+                fault(f'album: {group}{suffix} put together from its parts shows a seam ({n} pixels)')
+            if suffix:
+                for pid, (a, x, y) in zip(ids, parts):
+                    share = edge_contrast(a, full, x, y, background)
+                    edges.append((share, pid))
+                    if share < EDGE_SHARE:
+                        fault(f'album: part {pid} fades into the win popup: {share:.0%} of its outer edge '
+                              f'stands out at {EDGE_CONTRAST:g}:1, less than {EDGE_SHARE:.0%}')
+                    part_share = float(a[..., 3].sum() / full[..., 3].sum())
+                    shares.append((part_share, pid))
+                    if part_share < album.MIN_SHARE:
+                        fault(f'album: part {pid} holds {part_share:.0%} of its artifact, less than '
+                              f'{album.MIN_SHARE:.0%}')
+    print(f'album: most seam pixels {max(seams)[0]} ({max(seams)[1]}); least outer edge standing out '
+          f'{min(edges)[0]:.0%} ({min(edges)[1]}); smallest part {min(shares)[0]:.0%} ({min(shares)[1]})')
+
+
 # ------------------------------------------------------------------ the rebuilt sample
 
 def pixels(path):
@@ -230,24 +347,40 @@ def samples(path):
     return np.frombuffer(out, '<i2')
 
 
+def differs(name, what):
+    """a fault in a rebuilt file, with what makes it: the file is not the place to mend"""
+    fault(f'rebuild: {name}: {what}; {common.made_by(name) or "no step of tools/make_data.py is said to make it"}')
+
+
 def compare(scratch, name):
     mine, theirs = os.path.join(scratch, name), os.path.join(ROOT, name)
     if not os.path.isfile(theirs):
-        fault(f'rebuild: {name} is not committed')
+        differs(name, 'is not committed')
         return
     if name.endswith('.png'):
         a, b = pixels(mine), pixels(theirs)
         if a.shape != b.shape or not np.array_equal(a, b):
-            diff = 'sizes differ' if a.shape != b.shape else f'{int((a != b).any(-1).sum())} pixels differ'
-            fault(f'rebuild: {name}: {diff}')
+            differs(name, 'sizes differ' if a.shape != b.shape else f'{int((a != b).any(-1).sum())} pixels differ')
     elif name.endswith('.ogg'):
         a, b = samples(mine), samples(theirs)
         if a.shape != b.shape or not np.array_equal(a, b):
-            fault(f'rebuild: {name}: the samples differ')
+            differs(name, 'the samples differ')
     else:
         with open(mine, 'rb') as f1, open(theirs, 'rb') as f2:
             if f1.read() != f2.read():
-                fault(f'rebuild: {name}: the bytes differ')
+                differs(name, 'the bytes differ')
+
+
+def check_headers():
+    """every generated file whose format takes a comment says what makes it"""
+    files = [os.path.relpath(f, ROOT) for f in glob.glob(os.path.join(DATA, '**', '*'), recursive=True)]
+    for name in sorted(files + ['tools/levels_report.md']):
+        if not name.endswith(('.xml', '.plist', '.md')) or common.maker(name) is None:
+            continue
+        with open(os.path.join(ROOT, name), encoding='utf-8') as f:
+            head = [f.readline() for _ in range(2)]
+        if f'<!-- {common.made_by(name)} -->\n' not in head:
+            fault(f'{name}: its first lines do not say "{common.made_by(name)}"')
 
 
 def rebuild_sample(entries, checker):
@@ -268,8 +401,8 @@ def rebuild_sample(entries, checker):
         common.save_pair(mapart.paint_strip_panel(4, path, mapart.spots()), 'data/gfx/map/map_5.png', quantize=256)
         img = album.artifact(7, 2)
         common.save_pair(img, 'data/gfx/artifacts/7/a2-owl_full.png', quantize=256)
-        for k, (p, _, _) in enumerate(album.pieces(7, 2, img)):
-            common.save_pair(p, f'data/gfx/artifacts/7/a2-owl-{k + 1}.png', quantize=256)
+        for k, (p, x, y) in enumerate(album.pieces(7, 2, img)):
+            album.save_piece(img, p, x, y, f'data/gfx/artifacts/7/a2-owl-{k + 1}.png')
         audio.make(names={'select', 'win', 'page_flip'})
         audio.encode('data/music/game.ogg', music.master('game'), 2, music.GAME['quality'], music.GAME['serial'])
         lists.make()
@@ -316,6 +449,8 @@ def main():
     entries = check_lists()
     check_layouts(entries)
     check_budget()
+    check_headers()
+    check_album()
     rebuild_sample(entries, args.level_checker)
     for f in faults:
         print('FAULT', f)

@@ -16,8 +16,8 @@ import math
 import cairo
 import numpy as np
 
-from .common import (HI, Canvas, blur, ellipse, hexc, lin, over, poly, rad, rrect, save_pair, shade, shift, stroke,
-                     star_points, text_path, tint_mask, write_text, smooth_poly)
+from .common import (HI, Canvas, blur, dilate, ellipse, hexc, lin, over, poly, rad, rrect, save_pair, shade, shift,
+                     stroke, star_points, text_path, tint_mask, write_text, smooth_poly)
 
 ARTIFACTS = {
     1: ['perfume', 'lavender', 'plate', 'hat'],
@@ -918,50 +918,118 @@ PAINTERS = {
 
 # ------------------------------------------------------------------ cutting into parts
 
+# Design units each piece reaches past its cut wherever the art is opaque, so
+# that neighbours overlap there: drawn in either order, with their edges
+# smoothed by the cut's antialiasing and the texture filter, they leave no
+# line of the page showing through.
+OVERLAP = 1.5
+# Width of the dark rim around each artifact's silhouette. The pages and the
+# win popup are cream; light art (straw, porcelain, marble) needs an edge
+# darker than itself to stand out on them.
+RIM = 1.25
+# The share of the artifact each piece must hold at least, so that no piece
+# is a sliver.
+MIN_SHARE = 0.12
+# Candidate cuts tried per artifact; the most even one is kept.
+CUT_TRIES = 24
+
+
 def artifact(place, a):
     cv = Canvas(SIZE, SIZE)
     PAINTERS[(place, ARTIFACTS[place][a - 1])](cv.c)
     img = cv.array()
-    # a soft rim light and a contact shadow make the pieces read as objects
+    al = img[..., 3]
+    # the rim takes the colour of the art beside it, darkened: an outline in
+    # the art's own hue, as the drawn outlines are
+    near = blur(img, 1.5 * HI)
+    hue = near[..., :3] / np.maximum(near[..., 3:4], 1e-4)
+    ring = np.clip(dilate(al, RIM * HI) - al, 0, 1)
+    rim = np.dstack([np.clip(hue * 0.42, 0, 0.3) * ring[..., None] * 0.95, ring * 0.95]).astype(np.float32)
+    img = over(rim, img)
+    # a contact shadow makes the pieces read as objects
     al = img[..., 3]
     sh = tint_mask(blur(shift(al, 2 * HI, 3 * HI), 2.5 * HI), '#000000', 0.3)
     return over(sh, img)
 
 
-def cut_masks(place, a):
-    """four masks from one wavy vertical and one wavy horizontal cut"""
-    rng = np.random.default_rng(place * 10 + a)
+def _cut_fields(rng, weight_x, weight_y):
+    """signed distances (design units, roughly) to one wavy vertical and one
+    wavy horizontal cut through the artifact's middle: negative on the left
+    and top"""
     n = SIZE * HI
     yy, xx = np.mgrid[0:n, 0:n].astype(np.float32) / HI
-    cx = 100 + rng.uniform(-12, 12)
-    cy = 100 + rng.uniform(-12, 12)
+
+    def quantile(weights, q):
+        c = np.cumsum(weights)
+        return float(np.searchsorted(c, q * c[-1])) / HI
+
+    cx = quantile(weight_x, rng.uniform(0.4, 0.6))
+    cy = quantile(weight_y, rng.uniform(0.4, 0.6))
     ax, fx, px = rng.uniform(5, 9), rng.uniform(0.035, 0.06), rng.uniform(0, 6.28)
     ay, fy, py = rng.uniform(5, 9), rng.uniform(0.035, 0.06), rng.uniform(0, 6.28)
-    vcut = xx - (cx + ax * np.sin(yy * fx + px))
-    hcut = yy - (cy + ay * np.sin(xx * fy + py))
+    return xx - (cx + ax * np.sin(yy * fx + px)), yy - (cy + ay * np.sin(xx * fy + py))
+
+
+def _side(d, reach=0.0):
+    """1 where d < reach, 0 where d > reach, an antialiased step of 1.2 px between"""
     soft = 0.6
-    left = np.clip(0.5 - vcut * HI / soft / 2, 0, 1)
-    top = np.clip(0.5 - hcut * HI / soft / 2, 0, 1)
-    return [left * top, (1 - left) * top, left * (1 - top), (1 - left) * (1 - top)]
+    return np.clip(0.5 - (d - reach) * HI / soft / 2, 0, 1)
+
+
+def cut_masks(place, a, img):
+    """four masks, one a piece: where the art is opaque each reaches OVERLAP
+    past its cuts; elsewhere they share the pixels out exactly (they sum to
+    one), so a soft shadow is not drawn twice where two pieces meet"""
+    al = img[..., 3]
+    rng = np.random.default_rng(place * 10 + a)
+    best = None
+    for _ in range(CUT_TRIES):
+        v, h = _cut_fields(rng, al.sum(0), al.sum(1))
+        left, top = _side(v), _side(h)
+        split = [left * top, (1 - left) * top, left * (1 - top), (1 - left) * (1 - top)]
+        share = min((m * al).sum() for m in split) / al.sum()
+        if best is None or share > best[0]:
+            best = (share, v, h, split)
+    share, v, h, split = best
+    if share < MIN_SHARE:
+        raise SystemExit(f'artifact {group_id(place, a)}: its most even cut leaves a piece {share:.0%} of it')
+    left, right, top, bottom = _side(v, OVERLAP), _side(-v, OVERLAP), _side(h, OVERLAP), _side(-h, OVERLAP)
+    reach = [left * top, right * top, left * bottom, right * bottom]
+    # Two overlapping pieces draw a pixel of coverage a twice (a(2 - a));
+    # shared out, with the filter's smoothing, it comes out a(1 - a/4) at
+    # worst. Overlap costs less from 0.8 up; the shadow (0.3 at most) and the
+    # art's antialiased edges are shared out.
+    opaque = np.clip((al - 0.6) / 0.3, 0, 1)
+    return [s + (r - s) * opaque for s, r in zip(split, reach)]
 
 
 def pieces(place, a, img):
     """the four pieces of an artifact, each cropped: [(array, x, y)] in design px"""
     out = []
-    for m in cut_masks(place, a):
+    for m in cut_masks(place, a, img):
         p = img * m[..., None]
-        al = p[..., 3]
-        ys, xs = np.nonzero(al > 0.004)
+        ys, xs = np.nonzero(p[..., 3] > 0.004)
         if len(xs) == 0:
             out.append((np.zeros((2 * HI, 2 * HI, 4), np.float32), 0, 0))
             continue
-        x0, x1 = xs.min() // HI * HI, (xs.max() // HI + 1) * HI
-        y0, y1 = ys.min() // HI * HI, (ys.max() // HI + 1) * HI
-        piece = p[y0:y1, x0:x1]
-        # a thin light edge along the cut, like a broken shard
-        edge = np.clip(blur(piece[..., 3], 0.8 * HI) * 1.0 - piece[..., 3], 0, 1)
-        out.append((over(tint_mask(edge, '#FFF6E0', 0.8), piece), int(x0) // HI, int(y0) // HI))
+        # The box starts on a design unit, so both scales place the piece
+        # exactly, and keeps a unit of clear pixels around the piece: the
+        # texture filter mixes the border texels into the edge, and only
+        # clear ones carry the colour beside them.
+        n = SIZE * HI
+        x0, x1 = max(0, (xs.min() // HI - 1) * HI), min(n, (xs.max() // HI + 2) * HI)
+        y0, y1 = max(0, (ys.min() // HI - 1) * HI), min(n, (ys.max() // HI + 2) * HI)
+        out.append((p[y0:y1, x0:x1], int(x0) // HI, int(y0) // HI))
     return out
+
+
+def save_piece(img, p, x, y, rel):
+    """A piece (p at design x, y of the artifact img) lies over its
+    neighbours' edges and they over its own: its clear pixels carry the
+    colour of the artifact beneath them, which a palette (one colour for
+    every clear pixel) would not keep."""
+    x, y = x * HI, y * HI
+    save_pair(p, rel, bleed=True, beneath=img[y:y + p.shape[0], x:x + p.shape[1]])
 
 
 def ghost(img):
@@ -1049,7 +1117,7 @@ def make():
             save_pair(ghost(img), f'data/gfx/artifacts/{gid}.png', quantize=256)
             for k, (p, x, y) in enumerate(pieces(place, a, img)):
                 pid = f'{gid}-{k + 1}'
-                save_pair(p, f'data/gfx/artifacts/{pid}.png', quantize=256)
+                save_piece(img, p, x, y, f'data/gfx/artifacts/{pid}.png')
                 positions[pid] = {'x': x * 3, 'y': y * 3}
     write_text('data/artifact_parts.json', json.dumps(positions, indent=1, sort_keys=True) + '\n')
     put(page_frame(), 'page', 'album page frame; image9 corner 40', 'data/gfx/album/')

@@ -6,6 +6,7 @@ context is pre-scaled by 2. The plain file is the exact 2x2 box average of the
 double one, so both scales always agree. Pixel arrays are float32 RGBA with
 premultiplied alpha while we work on them; files hold straight alpha.
 """
+import fnmatch
 import math
 import os
 import subprocess
@@ -116,10 +117,23 @@ def np_to_surf(a):
     return s
 
 
-def np_to_pil(a):
+def np_to_pil(a, bleed=False, beneath=None):
+    """straight-alpha RGBA of a premultiplied array. With bleed, the clear
+    pixels take the colour of what lies beneath them (an array like a) or,
+    where nothing does, of the art beside them, instead of black: the
+    renderer blends straight alpha, and its texture filter mixes a clear
+    neighbour's colour into the edge, so a picture whose edge lies over other
+    art (the album's parts) would show a dark line there"""
     a = np.clip(a, 0, 1)
     al = a[..., 3:4]
     col = np.where(al > 1e-5, a[..., :3] / np.maximum(al, 1e-5), 0)
+    if bleed:
+        whole = a if beneath is None else over(np.clip(beneath, 0, 1), a)
+        near = blur(whole, 1.5)
+        beside = np.where(whole[..., 3:4] > 0.02, whole[..., :3] / np.maximum(whole[..., 3:4], 0.02),
+                          near[..., :3] / np.maximum(near[..., 3:4], 1e-3))
+        clear = (al < 0.5 / 255) & (near[..., 3:4] > 1e-3)
+        col = np.where(clear, beside, col)
     out = np.concatenate([np.clip(col, 0, 1), al], -1)
     return Image.fromarray((out * 255 + 0.5).astype(np.uint8), 'RGBA')
 
@@ -184,6 +198,19 @@ def blur(a, sigma):
             out += kv * p[tuple(sl)]
         return out
     return conv(conv(a.astype(np.float32), 0), 1)
+
+
+def dilate(mask, r):
+    """mask (h, w) grown by r pixels: the largest value within a disc of
+    radius r, its border antialiased"""
+    out = mask.copy()
+    n = int(math.ceil(r))
+    for dy in range(-n, n + 1):
+        for dx in range(-n, n + 1):
+            w = min(1.0, r + 0.5 - math.hypot(dx, dy))
+            if w > 0 and (dx or dy):
+                out = np.maximum(out, shift(mask, dx, dy) * w)
+    return out
 
 
 def smooth_noise(h, w, cell, seed, octaves=1):
@@ -374,32 +401,64 @@ def label_text(c, text, size, cx, cy, fill='#FFFFFF', outline=None, ow=3.0, shad
 
 # ------------------------------------------------------------------ files
 
-def _png_bytes_image(a, quantize=0):
-    img = np_to_pil(a)
+def mend_palette(img, src):
+    """Now and then libimagequant, as Pillow 9.4 calls it, hands back a
+    palette entry far from every pixel mapped to it (a stripe of bright pink
+    across a peach shell). Such an entry takes the mean of its pixels; the
+    others stay as they are, so pictures it spares are unchanged."""
+    mode = img.palette.mode
+    pal = np.array(img.getpalette(mode), np.float64).reshape(-1, len(mode))
+    if len(mode) == 3:
+        pal = np.concatenate([pal, np.full((len(pal), 1), 255.0)], 1)
+    idx = np.asarray(img).ravel()
+    px = np.asarray(src.convert('RGBA'), np.float64).reshape(-1, 4)
+    # compared premultiplied: the colour of a clear pixel does not count
+    px[:, :3] *= px[:, 3:] / 255
+    count = np.bincount(idx, minlength=len(pal))[:len(pal)]
+    mean = np.stack([np.bincount(idx, px[:, c], minlength=len(pal))[:len(pal)] for c in range(4)], 1)
+    mean /= np.maximum(count, 1)[:, None]
+    entry = pal.copy()
+    entry[:, :3] *= entry[:, 3:] / 255
+    stray = (count > 0) & (np.abs(entry - mean).max(1) > 48)
+    if not stray.any():
+        return img
+    alpha = np.maximum(mean[stray, 3:], 1e-6)
+    pal[stray, :3] = np.clip(mean[stray, :3] * 255 / alpha, 0, 255)
+    pal[stray, 3] = mean[stray, 3]
+    img.putpalette(np.round(pal[:, :len(mode)]).astype(np.uint8).tobytes(), mode)
+    return img
+
+
+def _png_bytes_image(a, quantize=0, bleed=False, beneath=None):
+    img = np_to_pil(a, bleed, beneath)
     if quantize:
+        # the quantiser gives every clear pixel one colour: bleeding needs all 32 bits
+        assert not bleed
         opaque = bool((np.asarray(img)[..., 3] == 255).all())
         src = img.convert('RGB') if opaque else img
-        img = src.quantize(colors=quantize, method=Image.Quantize.LIBIMAGEQUANT,
-                           dither=Image.Dither.FLOYDSTEINBERG)
+        img = mend_palette(src.quantize(colors=quantize, method=Image.Quantize.LIBIMAGEQUANT,
+                                        dither=Image.Dither.FLOYDSTEINBERG), src)
     elif (np.asarray(img)[..., 3] == 255).all():
         img = img.convert('RGB')
     return img
 
 
-def save_png(a, rel, quantize=0):
+def save_png(a, rel, quantize=0, bleed=False, beneath=None):
     """write one premultiplied array as a PNG at rel (relative to the repository)"""
-    img = _png_bytes_image(a, quantize)
+    img = _png_bytes_image(a, quantize, bleed, beneath)
     path = target(rel)
     img.save(path, optimize=True)
     WRITTEN.append(rel)
     return path
 
 
-def save_pair(a2, rel, quantize=0, quantize_1x=None):
-    """a2 is the double-resolution array: writes name@2x.png and its half-size name.png"""
+def save_pair(a2, rel, quantize=0, quantize_1x=None, bleed=False, beneath=None):
+    """a2 is the double-resolution array: writes name@2x.png and its half-size
+    name.png (bleed and beneath: see np_to_pil)"""
     base, ext = os.path.splitext(rel)
-    save_png(a2, base + '@2x' + ext, quantize)
-    save_png(downscale2(a2), rel, quantize if quantize_1x is None else quantize_1x)
+    save_png(a2, base + '@2x' + ext, quantize, bleed, beneath)
+    save_png(downscale2(a2), rel, quantize if quantize_1x is None else quantize_1x, bleed,
+             None if beneath is None else downscale2(beneath))
 
 
 def save_canvas(cv, rel, quantize=0):
@@ -407,7 +466,61 @@ def save_canvas(cv, rel, quantize=0):
     save_pair(cv.array(), rel, quantize)
 
 
+# What makes each generated file: the steps of tools/make_data.py that remake
+# it, the module that draws or writes it and the files, as patterns relative
+# to the repository. Text files say so at their top; the data check names the
+# maker of a file that differs.
+MAKERS = [
+    ('lists', 'tools/artgen/lists.py', ['data/config.plist', 'data/achievements.plist',
+                                        'data/locales/en_US/fonts.plist', 'data/fonts/Comfortaa-Bold.*']),
+    ('tiles', 'tools/artgen/tiles.py', ['data/gfx/tiles/*']),
+    ('icon', 'tools/artgen/icon.py', ['data/icons/*']),
+    ('ui', 'tools/artgen/ui.py', ['data/gfx/ui/*', 'data/gfx/fx/*']),
+    ('atlas', 'tools/artgen/atlas.py', ['data/atlases/*']),
+    ('backgrounds', 'tools/artgen/backgrounds.py', ['data/gfx/backgrounds/*', 'data/scenes/game/backgrounds/*']),
+    ('map', 'tools/artgen/mapart.py', ['data/gfx/map/*']),
+    ('album', 'tools/artgen/album.py', ['data/gfx/artifacts/*', 'data/gfx/album/*', 'data/artifact_parts.json']),
+    ('sounds', 'tools/artgen/audio.py', ['data/sounds/*', 'data/effects/*_sound.xml', 'data/effects/click.xml',
+                                         'data/effects/click_inact.xml']),
+    ('music', 'tools/artgen/music.py', ['data/music/*']),
+    ('levels', 'tools/artgen/levels.py', ['data/levels/*', 'data/levels.json', 'tools/levels_report.md']),
+    # the index lists what the interface, map and album steps make in the same run
+    ('ui map album index', 'tools/artgen/index.py', ['data/gfx/README.md']),
+]
+
+
+def maker(rel):
+    """(steps, module) that make the file at rel, or None"""
+    for step, module, patterns in MAKERS:
+        if any(fnmatch.fnmatchcase(rel, p) for p in patterns):
+            return step, module
+    return None
+
+
+def made_by(rel):
+    """how the file at rel is made, in words, or None for a file no step makes"""
+    m = maker(rel)
+    return m and f'generated by {m[1]}; change that, then run: bash tools/make_data.sh {m[0]}'
+
+
+def with_header(rel, text):
+    """text with a comment at its top that names its maker, in the formats
+    that take comments (XML, property lists, Markdown); JSON takes none"""
+    if not rel.endswith(('.xml', '.plist', '.md')):
+        return text
+    words = made_by(rel)
+    if words is None:
+        raise ValueError(f'{rel}: no step of tools/make_data.py is said to make it (common.MAKERS)')
+    line = f'<!-- {words} -->\n'
+    if text.startswith('<?xml'):
+        # nothing may come before the declaration
+        end = text.index('\n') + 1
+        return text[:end] + line + text[end:]
+    return line + text
+
+
 def write_text(rel, text):
+    text = with_header(rel, text)
     path = target(rel)
     with open(path, 'w', encoding='utf-8', newline='\n') as f:
         f.write(text)
