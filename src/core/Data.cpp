@@ -246,9 +246,12 @@ bool Data::writeFile(const char* path) const {
     // stays on one file system.
     const std::string target = linkTarget(path);
     const std::string temporary = temporaryName(target);
-    FILE* file = std::fopen(temporary.c_str(), "wb");
+    // Only a regular file: a named pipe of that name would hold the save
+    // up until something read it.
+    FILE* file = vornOpenRegularFileForWriting(temporary.c_str(), false);
     if (!file) {
-        log("Can't write: %s [%s]", path, errnoText(errno).c_str());
+        log("Can't write: %s [%s]", path,
+            errno == EINVAL || errno == ENXIO ? "not a regular file" : errnoText(errno).c_str());
         return false;
     }
     bool ok = size_ == 0 || std::fwrite(data_.get(), 1, size_, file) == size_;

@@ -7,6 +7,7 @@
 #include "services/UserManager.h"
 
 #include "ServicesFixture.h"
+#include "support/Fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -622,6 +624,20 @@ TEST_F(Users, EveryDamagedFileIsKeptAndNoneOverwritten) {
     EXPECT_FALSE(std::filesystem::exists(path() + ".bad.3"));
 }
 
+// A named pipe under the name of a kept copy is no copy: it is passed
+// over, and nothing waits for its other end.
+TEST_F(Users, ANamedPipeAmongTheKeptCopiesIsPassedOverAndNothingWaits) {
+    const std::string damaged = usersFile("P1", kP1).substr(0, 250);
+    writeUsers(damaged);
+    const vorn::test::Fifo fifo(path() + ".bad");
+    ASSERT_TRUE(fifo.made());
+    LogCapture log;
+    EXPECT_TRUE(fifo.runsWithoutWaiting([&] { users(); }));
+    EXPECT_EQ(readBytes(path() + ".bad.1"), damaged);
+    EXPECT_EQ(log.count("users.xml: damaged, kept as " + path() + ".bad.1"), 1) << log.text();
+    EXPECT_TRUE(std::filesystem::is_fifo(path() + ".bad"));
+}
+
 // A users file far larger than any real one is damaged: the start reads only
 // its beginning (the profiles whole within it come back), and the whole
 // file is kept aside.
@@ -649,14 +665,17 @@ TEST_F(Users, AFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a folder in its place",
-         [](const std::string& at) { std::filesystem::create_directories(at + "/players"); }, "not a file"},
+        {"a folder in its place", [](const std::string& at) { std::filesystem::create_directories(at + "/players"); },
+         "not a file"},
         {"no leave to read it",
          [](const std::string& at) {
              writeBytes(at, usersFile("P1", kP1));
              std::filesystem::permissions(at, std::filesystem::perms::none);
          },
          "Permission denied"},
+        // Looked at as it is opened: nothing waits for the pipe's other end.
+        {"a named pipe in its place", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+         "not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -682,6 +701,8 @@ TEST_F(Users, AFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
         std::filesystem::permissions(path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
         if (std::filesystem::is_directory(path())) {
             EXPECT_TRUE(std::filesystem::is_directory(path() + "/players"));
+        } else if (std::filesystem::is_fifo(path())) {
+            EXPECT_EQ(std::string(c.label), "a named pipe in its place");
         } else {
             EXPECT_EQ(readBytes(path()), usersFile("P1", kP1));
         }
