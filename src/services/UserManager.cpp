@@ -288,6 +288,7 @@ void UserManager::resetForTests() {
     m.savesRefused_.clear();
     m.refusalLogged_ = false;
     m.unreadable_ = false;
+    m.unwritable_ = false;
     m.savedThisFrame_ = false;
     m.savePending_ = false;
     loader_ = nullptr;
@@ -303,7 +304,10 @@ void UserManager::saveAtExit() {
     if (made->selected_ != nullptr) made->write();
 }
 
-std::string UserManager::usersFilePath() const { return Platform::instance()->dataFolder() + "/" + kFileName; }
+std::string UserManager::usersFilePath() const {
+    const std::string folder = Platform::instance()->dataFolder();
+    return folder.empty() ? std::string() : folder + "/" + kFileName;
+}
 
 void UserManager::setStorageFunctions(std::function<Data()> load, std::function<void(const Data&)> save) {
     loadFunction_ = std::move(load);
@@ -323,6 +327,14 @@ void UserManager::load() {
         loadData(loadFunction_());
     } else {
         const std::string path = usersFilePath();
+        if (path.empty()) {
+            // Never a file elsewhere: the players are where the folder would be.
+            log("%s: there is no folder to keep it in; nothing is saved in this run", kFileName);
+            savesRefused_ = "there is no folder to keep it in";
+            unwritable_ = true;
+            loaded_ = true;
+            return;
+        }
         // A file that is there but cannot be read holds players all the
         // same: taken for a missing one, it would be replaced at the first
         // save.
@@ -341,6 +353,12 @@ void UserManager::load() {
         std::vector<std::string> problems;
         if (cut) problems.push_back("larger than " + std::to_string(kMaxFileSize >> 20) + " MB; only its start is read");
         use(data, std::move(problems), true);
+        // A folder that takes no file (read-only, full) loses every save of
+        // the run, each said only in a log that lies in that same folder.
+        if (!Data::canWrite(path)) {
+            log("%s: its folder takes no file; the progress of this run will not be kept", kFileName);
+            unwritable_ = true;
+        }
     }
 }
 

@@ -359,6 +359,39 @@ TEST(Data, SomethingElseWhereTheTemporaryFileGoesFailsTheWriteAtOnce) {
     EXPECT_EQ(vorn::test::readBytes(path), "learn");
 }
 
+// Whether a save could be written now, found by a file of its own kind
+// that is written whole and removed again.
+TEST(Data, CanWriteTriesATemporaryFileAndLeavesNothing) {
+    vorn::test::TempDir dir;
+    const std::string path = dir.file("users.xml");
+    vorn::test::writeBytes(path, "old profiles");
+    std::string log = captureLog([&] { EXPECT_TRUE(vorn::Data::canWrite(path)); });
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"users.xml"});
+
+    // Through a link into a folder that is gone, as a write would go.
+    std::filesystem::create_symlink(dir.file("gone/users.xml"), dir.file("linked.xml"));
+    log = captureLog([&] { EXPECT_FALSE(vorn::Data::canWrite(dir.file("linked.xml"))); });
+    EXPECT_NE(log.find("Can't write: " + dir.file("linked.xml") + " [No such file or directory]"), std::string::npos)
+        << log;
+
+    // A file is made, but no byte goes into it: a full disk, as far as a save can tell.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    // (The log's line could not be caught in a file either.)
+    const bool can = vorn::Data::canWrite(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(can);
+    EXPECT_EQ(vorn::test::readBytes(path), "old profiles");
+    std::vector<std::string> entries = folderEntries(dir.path());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"linked.xml", "users.xml"}));
+}
+
 TEST(Data, ReadFileOfMissingEmptyOrFolderPaths) {
     vorn::test::TempDir dir;
     const std::string missing = dir.file("missing.png");

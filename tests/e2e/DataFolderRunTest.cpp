@@ -1,11 +1,15 @@
 // The player's data folder met by the real program: thousands of
-// characters deep, deeper than the system takes, and a folder in place of
-// its lock file.
+// characters deep, deeper than the system takes, a folder the player may
+// not write in, and a folder in place of its lock file.
 #include "ProgramRun.h"
 
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -21,6 +25,7 @@ using vorn::test::node;
 using vorn::test::Nodes;
 using vorn::test::pathOfLength;
 using vorn::test::ProgramRun;
+using vorn::test::writeBytes;
 namespace fs = std::filesystem;
 namespace record = vorn::test::record;
 
@@ -111,6 +116,57 @@ INSTANTIATE_TEST_SUITE_P(DataFolderRun, TooDeepDataFolderRun,
                          testing::Values(TooDeep{"TheFolder", 4085, " is a longer path than the system takes"},
                                          TooDeep{"ItsFiles", 4075, " would have longer paths than the system takes"}),
                          [](const testing::TestParamInfo<TooDeep>& p) { return std::string(p.param.label); });
+
+// A folder the player may not write in: each save fails, and the log that
+// says so lies in that same folder. The game tells the player at the start
+// that the progress of this run will not be kept, plays on, and leaves the
+// players' file as it was.
+TEST_F(DataFolderRun, OneThePlayerMayNotWriteInIsToldOfOnScreen) {
+    writeAnn(kPastThePopups + record::amounts(321, 3, 3, 2) + record::wonLevels(2));
+    const std::string folder = program_.userFolder();
+    const std::string users = usersFileText();
+    // The folder takes no new file; the log it has keeps its own leave.
+    writeBytes(folder + "/log.txt", "");
+    struct Restore {
+        std::string folder;
+        ~Restore() { chmod(folder.c_str(), 0755); }
+    } restore{folder};
+    if (geteuid() == 0) {
+        // Root writes anywhere: the program runs as another user, who owns
+        // the data home and the log but not the folder.
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr) GTEST_SKIP() << "runs as root, and there is no user \"nobody\" to run the program as";
+        fs::create_directories(home_.path() / "cache");
+        for (const fs::path& p : {home_.path(), home_.path() / "cache", fs::path(folder + "/log.txt")}) {
+            ASSERT_EQ(chown(p.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << p;
+        }
+        program_.setEnvironment("XDG_CACHE_HOME", (home_.path() / "cache").string());
+        program_.runAs(nobody->pw_uid, nobody->pw_gid);
+    } else {
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    }
+
+    program_.start(false);
+    const Nodes notice = waitTree("LoadScene", "folder unwritable");
+    ASSERT_FALSE(notice.empty()) << log() << program_.output();
+    EXPECT_TRUE(has(node(notice, "usersNotice"), "shown=1")) << node(notice, "usersNotice");
+    EXPECT_TRUE(has(node(notice, "usersNotice/folderNoticeText"), "the progress of this run will not be kept"))
+        << node(notice, "usersNotice/folderNoticeText");
+    EXPECT_FALSE(has(node(notice, "usersNotice/usersNoticeText"), "shown=1"))
+        << node(notice, "usersNotice/usersNoticeText");
+    shoot("notice");
+
+    ASSERT_TRUE(click(vorn::test::centreOf(node(notice, "usersNotice/usersNoticeOk"))));
+    ASSERT_FALSE(waitTree("MapScene", "after entry").empty()) << log();
+    EXPECT_EQ(closeProgram(), 0);
+
+    EXPECT_TRUE(logged("users.xml: its folder takes no file; the progress of this run will not be kept")) << log();
+    EXPECT_TRUE(logged("The lock " + folder +
+                       "/running.lock could not be taken (Permission denied): the guard against a second copy of "
+                       "the program on this folder is off in this run"))
+        << log();
+    EXPECT_EQ(usersFileText(), users);
+}
 
 // A folder in place of the lock file once switched the guard against a
 // second copy off without a word in the game's log.

@@ -13,12 +13,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -708,6 +710,53 @@ TEST_F(Users, AFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
         }
         EXPECT_FALSE(std::filesystem::exists(path() + ".bad"));
     }
+}
+
+// A folder that takes no file loses every save of the run: that is known
+// once the users data is read, so that it can be told; the saves are still
+// tried, and one that can be written again is.
+TEST_F(Users, AFolderThatTakesNoFileIsKnownAtTheStartAndSavesAreStillTried) {
+    // The users file a link into a folder that is gone (a drive taken away).
+    const std::string synced = tree_.file("synced");
+    std::filesystem::create_symlink(synced + "/users.xml", path());
+    {
+        LogCapture log;
+        EXPECT_TRUE(users()->isLoaded());
+        EXPECT_TRUE(users()->isFolderUnwritable());
+        EXPECT_EQ(log.count("users.xml: its folder takes no file; the progress of this run will not be kept"), 1)
+            << log.text();
+        users()->addUser("New");
+        users()->save();
+        EXPECT_EQ(log.count("Can't write: " + path()), 1) << log.text();
+    }
+    std::filesystem::create_directory(synced);
+    for (int i = 0; i < 3; ++i) frame();
+    users()->currentUser()->getResource("gold").add(5);
+    for (int i = 0; i < 3; ++i) frame();
+    UserManager::saveAtExit();
+    EXPECT_NE(readBytes(synced + "/users.xml").find("<string>New</string>"), std::string::npos);
+
+    // A folder that takes files, and a users file that is read: nothing to tell.
+    UserManager::resetForTests();
+    EXPECT_EQ(users()->users().size(), 1u);
+    EXPECT_FALSE(users()->isFolderUnwritable());
+
+    // A file is made, but no byte goes into it: as a full disk does. The
+    // players already saved are there all the same.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    UserManager::resetForTests();
+    const bool unwritable = users()->isFolderUnwritable();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_TRUE(unwritable);
+    EXPECT_EQ(users()->users().size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(synced)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"users.xml"});
 }
 
 TEST_F(Users, ASoundFileIsNeitherRepairedNorSetAside) {
