@@ -51,12 +51,68 @@ bool widenInto(const std::string& text, LPWSTR out, int units) {
 DWORD errorOf(int error) {
     switch (error) {
     case ENOENT:
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    case EWOULDBLOCK: return ERROR_SHARING_VIOLATION;
-    default: return ERROR_GEN_FAILURE;
+        return ERROR_ACCESS_DENIED;
+    case EROFS:
+        return ERROR_WRITE_PROTECT;
+    case EISDIR:
+        return ERROR_DIRECTORY_NOT_SUPPORTED;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    case EMFILE:
+    case ENFILE:
+        return ERROR_TOO_MANY_OPEN_FILES;
+    case ELOOP:
+        return ERROR_CANT_RESOLVE_FILENAME;
+    case ENOLCK:
+    case EOPNOTSUPP:
+        return ERROR_NOT_SUPPORTED;
+    case EWOULDBLOCK:
+        return ERROR_SHARING_VIOLATION;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+// The words for each number errorOf gives, and for those the calls report themselves.
+const char* wordsFor(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+        return "No such file or folder";
+    case ERROR_PATH_NOT_FOUND:
+        return "A part of the path is missing or no folder";
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return "Too many open files";
+    case ERROR_ACCESS_DENIED:
+        return "Permission denied";
+    case ERROR_WRITE_PROTECT:
+        return "Read-only file system";
+    case ERROR_GEN_FAILURE:
+        return "The system failed to do it";
+    case ERROR_SHARING_VIOLATION:
+        return "In use by another program";
+    case ERROR_NOT_SUPPORTED:
+        return "Not supported by the file system";
+    case ERROR_INVALID_PARAMETER:
+        return "Invalid argument";
+    case ERROR_DISK_FULL:
+        return "No space left on the disk";
+    case ERROR_ALREADY_EXISTS:
+        return "Something is there already";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "File name or path too long";
+    case ERROR_DIRECTORY_NOT_SUPPORTED:
+        return "It is a folder, not a file";
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return "Too many levels of symbolic links";
+    default:
+        return nullptr;
     }
 }
 
@@ -65,17 +121,18 @@ HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(static_cast<std::intpt
 
 int descriptorOf(HANDLE handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle) - 1); }
 
-bool makeFolders(const std::string& path) {
+// 0 when the folder and those above it are there, else the error that stopped it.
+int makeFolders(const std::string& path) {
     std::string partial;
     size_t start = 0;
     while (start <= path.size()) {
         size_t slash = path.find('/', start);
         if (slash == std::string::npos) slash = path.size();
         partial = path.substr(0, slash);
-        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return errno;
         start = slash + 1;
     }
-    return true;
+    return 0;
 }
 
 // Before anything else of the program runs, static constructors included,
@@ -145,8 +202,16 @@ HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
     }
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     // On Windows this folder always exists; here it may not on a fresh account.
-    makeFolders(base);
-    return widenInto(base, path, MAX_PATH) ? S_OK : E_FAIL;
+    if (const int error = makeFolders(base)) {
+        SetLastError(errorOf(error));
+        return HRESULT_FROM_WIN32(lastError);
+    }
+    if (!widenInto(base, path, MAX_PATH)) {
+        path[0] = 0;
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return HRESULT_FROM_WIN32(lastError);
+    }
+    return S_OK;
 }
 
 BOOL PathAppendW(LPWSTR path, LPCWSTR more) {
@@ -163,10 +228,23 @@ BOOL PathAppendW(LPWSTR path, LPCWSTR more) {
 
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
     const std::string p = narrow(path);
-    if (p.empty()) { lastError = 3; return FALSE; }
+    if (p.empty()) {
+        lastError = ERROR_PATH_NOT_FOUND;
+        return FALSE;
+    }
     if (mkdir(p.c_str(), 0700) == 0) return TRUE;
-    lastError = errno == EEXIST ? ERROR_ALREADY_EXISTS : 3;
+    lastError = errno == EEXIST ? ERROR_ALREADY_EXISTS : errorOf(errno);
     return FALSE;
+}
+
+DWORD GetFileAttributesW(LPCWSTR name) {
+    const std::string path = narrow(name);
+    struct stat status {};
+    if (path.empty() || ::stat(path.c_str(), &status) != 0) {
+        SetLastError(path.empty() || errno == ENOENT ? ERROR_FILE_NOT_FOUND : errorOf(errno));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
 }
 
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD, HANDLE) {
@@ -204,6 +282,27 @@ BOOL CloseHandle(HANDLE handle) {
 DWORD GetLastError() { return lastError; }
 
 void SetLastError(DWORD error) { lastError = error; }
+
+DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPSTR buffer, DWORD size, va_list*) {
+    if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || !buffer) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // A result code made of an error number has that number's words.
+    const DWORD code = (messageId & 0xFFFF0000U) == 0x80070000U ? (messageId & 0xFFFFU) : messageId;
+    const char* words = static_cast<HRESULT>(messageId) == E_FAIL ? "Unspecified error" : wordsFor(code);
+    if (!words) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return 0;
+    }
+    const std::string text = std::string(words) + "\r\n";
+    if (text.size() + 1 > size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<DWORD>(text.size());
+}
 
 BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) {
     if (!buffer || !size) return FALSE;

@@ -22,6 +22,7 @@ using LPCWSTR = const wchar_t*;
 using LPDWORD = DWORD*;
 using LPBOOL = BOOL*;
 using LPVOID = void*;
+using LPCVOID = const void*;
 using HANDLE = void*;
 using HRESULT = std::int32_t;
 using UINT_PTR = std::uintptr_t;
@@ -42,7 +43,10 @@ using HMODULE = HINSTANCE;
 #ifndef FALSE
 #define FALSE 0
 #endif
-#define MAX_PATH 260
+// The longest path, terminator included, that the system takes: Windows'
+// own 260 units would turn away any deeper folder this system opens. A path
+// of that many UTF-8 bytes is never more UTF-16 units.
+#define MAX_PATH 4096
 #define WINAPI
 
 #define S_OK ((HRESULT)0L)
@@ -50,3 +54,9 @@ using HMODULE = HINSTANCE;
 #define E_FAIL ((HRESULT)0x80004005L)
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
+
+// A system error number as a failed result code, as the shell calls report one.
+inline HRESULT HRESULT_FROM_WIN32(unsigned long error) {
+    return static_cast<HRESULT>(error) <= 0 ? static_cast<HRESULT>(error)
+                                            : static_cast<HRESULT>((error & 0x0000FFFFUL) | (7UL << 16) | 0x80000000UL);
+}

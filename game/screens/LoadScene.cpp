@@ -206,11 +206,19 @@ void LoadScene::finishLoading() {
         treeLog::later(*this, "LoadScene", "users unreadable", 0.5f);
         return;
     }
+    if (vorn::UserManager::instance()->isFolderUnwritable()) {
+        // Its saves would fail one by one, each said only in a log that
+        // lies in that same folder.
+        pushState();
+        setState("folder_unwritable");
+        treeLog::later(*this, "LoadScene", "folder unwritable", 0.5f);
+        return;
+    }
     goOn();
 }
 
 void LoadScene::closeUsersNotice() {
-    if (getCurrentState() != "users_unreadable") return;
+    if (getCurrentState() != "users_unreadable" && getCurrentState() != "folder_unwritable") return;
     popState();
     goOn();
 }

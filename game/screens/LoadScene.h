@@ -19,7 +19,8 @@ class Resource;
 // counts it and publishes the share done in "progress". Once all are in and
 // the users file is read, the screen goes on to the map, or first asks a
 // new player's name in its "new_user" popup; a users file that is there
-// but could not be read is told of first, in the "users_unreadable" popup.
+// but could not be read is told of first, in the "users_unreadable" popup,
+// and a folder that takes no file in the "folder_unwritable" one.
 //
 // The worker owns what it works with (its copy of the list and its share
 // of the hand-over queue), so the screen may go away while it still loads.
@@ -38,7 +39,8 @@ public:
     // "addUser": the first player, named by "new_user_name", then the map.
     static void addFirstUser();
     // "closeUsersNotice": the notice of a users file that could not be
-    // read is closed, and the screen goes on as after loading.
+    // read, or of a folder that takes no file, is closed, and the screen
+    // goes on as after loading.
     void closeUsersNotice();
     static void goToMap();
 

@@ -188,29 +188,44 @@ std::string Application::dataFolderName() { return Platform::instance()->appFold
 
 std::string Application::windowTitle() { return {}; }
 
-bool Application::claimDataFolder() {
-    const std::string folder = Platform::instance()->writableFolder(dataFolderName());
-    if (folder == claimedFolder) return true;
-    const std::wstring lockPath = Platform::instance()->utf8ToUtf16(folder + "/" + kLockFile);
+Application::FolderClaim Application::claimDataFolder(std::string* why) {
+    std::string problem;
+    const std::string folder = Platform::instance()->writableFolder(dataFolderName(), &problem);
+    if (folder.empty()) {
+        if (why) *why = problem;
+        return FolderClaim::Unavailable;
+    }
+    if (folder == claimedFolder) return FolderClaim::Held;
+    const std::string lockPath = folder + "/" + kLockFile;
+    const std::wstring wideLockPath = Platform::instance()->utf8ToUtf16(lockPath);
     // Never closed: the system lets go of it when the process ends, however it ends.
-    const HANDLE lock = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    const HANDLE lock = CreateFileW(wideLockPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (lock == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_SHARING_VIOLATION) {
             log("Another copy of the program runs on %s; this one leaves it alone", folder.c_str());
-            return false;
+            return FolderClaim::HeldElsewhere;
         }
-        log("The lock of %s could not be taken (error %u); going on without it", folder.c_str(),
-            static_cast<unsigned>(error));
-        return true;
+        if (error == ERROR_FILENAME_EXCED_RANGE) {
+            // The temporary file of a save has a longer name still: nothing
+            // could ever be kept there.
+            if (why) *why = "the files in " + folder + " would have longer paths than the system takes";
+            return FolderClaim::Unavailable;
+        }
+        // Said in the folder's own log, as far as it can be written.
+        Platform::instance()->setDataFolderNamer(this);
+        log("The lock %s could not be taken (%s): the guard against a second copy of the program on this "
+            "folder is off in this run",
+            lockPath.c_str(), Platform::instance()->errorText(error).c_str());
+        return FolderClaim::Unguarded;
     }
     claimedFolder = folder;
     // The folder is this program's: its log may start (and say what follows).
     Platform::instance()->setDataFolderNamer(this);
     // Alone on the folder: what saves cut short left there is no one's.
     Data::removeLeftovers(folder);
-    return true;
+    return FolderClaim::Held;
 }
 
 void Application::update(float dt) {
@@ -340,7 +355,8 @@ bool Application::isDevMode() {
     if (!devModeRead_) {
         devModeRead_ = true;
         const std::string folder = Platform::instance()->writableFolder(dataFolderName());
-        const std::string text = readTextFile(folder + "/devmode.txt", "");
+        // Without its folder the marker is nowhere, not at the root.
+        const std::string text = folder.empty() ? std::string() : readTextFile(folder + "/devmode.txt", "");
         devMode_ = !text.empty() && text[0] == '1';
     }
     return devMode_;
@@ -349,7 +365,8 @@ bool Application::isDevMode() {
 std::string Application::deviceId() {
     if (deviceId_.empty()) {
         std::string id = readTextFile("device.txt", "-");
-        if (id == "-") id = readTextFile(Platform::instance()->writableFolder(dataFolderName()) + "/device.txt", "-");
+        const std::string folder = Platform::instance()->writableFolder(dataFolderName());
+        if (id == "-" && !folder.empty()) id = readTextFile(folder + "/device.txt", "-");
         deviceId_ = id;
         log("device: %s", deviceId_.c_str());
     }

@@ -55,10 +55,17 @@ public:
     // One running program per per-user folder: a second copy on the same
     // folder would save its players over the first's. Takes the folder's
     // lock for the rest of the process and, alone on the folder, removes
-    // what saves cut short by earlier runs left there. False when another
-    // program holds the lock; true, without it, when it cannot be taken for
-    // another reason (a read-only folder), so the run goes on as it would.
-    bool claimDataFolder();
+    // what saves cut short by earlier runs left there.
+    enum class FolderClaim {
+        Held,          // the folder is this program's alone
+        Unguarded,     // the lock could not be taken for another reason (a
+                       // read-only folder): the run goes on without it, and
+                       // the log says why and that the guard is off
+        HeldElsewhere, // another program holds the lock
+        Unavailable,   // there is no folder to keep files in, or none of its
+                       // files could be named; why, when given, says why
+    };
+    FolderClaim claimDataFolder(std::string* why = nullptr);
     virtual std::string windowTitle();
     // The program's start-up, after the window and the renderer exist.
     virtual void setup() = 0;

@@ -3,8 +3,12 @@
 #include "core/Log.h"
 #include "scene/Scene.h"
 
+#include "platform/regular_file.h"
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <system_error>
 #include <typeinfo>
 
 namespace vorn {
@@ -12,9 +16,14 @@ namespace vorn {
 FrameTimeLog::FrameTimeLog() {
     const char* path = std::getenv("VORN_FRAME_TIMES");
     if (!path || !*path) return;
-    file_ = std::fopen(path, "w");
+    // Only a regular file: a named pipe no tool reads from would hold the
+    // start up for ever.
+    file_ = vornOpenRegularFileForWriting(path, false);
     if (!file_) {
-        log("Frame times: can't write %s", path);
+        const int error = errno;
+        log("Frame times: can't write %s [%s]", path,
+            error == EINVAL || error == ENXIO ? "not a regular file"
+                                              : std::error_code(error, std::generic_category()).message().c_str());
         return;
     }
     // Whole lines, so that a tool reading while the game runs, or after it

@@ -120,6 +120,33 @@ std::string temporaryName(const std::string& target) {
     return target + "." + std::to_string(pid) + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
 }
 
+// Writes the bytes to a new temporary file beside target, flushed to disk:
+// its name, or empty (error saying why, and nothing left behind) when that
+// failed. Only a regular file is written: a named pipe of that name would
+// hold the save up until something read it.
+std::string writeTemporary(const std::string& target, const std::uint8_t* bytes, std::uint32_t size,
+                           std::string* error) {
+    std::string temporary = temporaryName(target);
+    FILE* file = vornOpenRegularFileForWriting(temporary.c_str(), false);
+    if (!file) {
+        *error = errno == EINVAL || errno == ENXIO ? "not a regular file" : errnoText(errno);
+        return {};
+    }
+    bool ok = size == 0 || std::fwrite(bytes, 1, size, file) == size;
+    ok = ok && std::fflush(file) == 0 && syncToDisk(file);
+    int failure = errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
+        std::remove(temporary.c_str());
+        *error = errnoText(failure != 0 ? failure : EIO);
+        return {};
+    }
+    return temporary;
+}
+
 } // namespace
 
 void Data::Free::operator()(std::uint8_t* bytes) const noexcept { std::free(bytes); }
@@ -245,22 +272,10 @@ bool Data::writeFile(const char* path) const {
     // The temporary file goes beside the file replaced, so that the rename
     // stays on one file system.
     const std::string target = linkTarget(path);
-    const std::string temporary = temporaryName(target);
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        log("Can't write: %s [%s]", path, errnoText(errno).c_str());
-        return false;
-    }
-    bool ok = size_ == 0 || std::fwrite(data_.get(), 1, size_, file) == size_;
-    ok = ok && std::fflush(file) == 0 && syncToDisk(file);
-    int error = errno;
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        std::remove(temporary.c_str());
-        log("Can't write: %s [%s]", path, errnoText(error != 0 ? error : EIO).c_str());
+    std::string error;
+    const std::string temporary = writeTemporary(target, data_.get(), size_, &error);
+    if (temporary.empty()) {
+        log("Can't write: %s [%s]", path, error.c_str());
         return false;
     }
     std::string renameError;
@@ -270,6 +285,22 @@ bool Data::writeFile(const char* path) const {
         return false;
     }
     syncFolder(std::filesystem::path(target).parent_path());
+    return true;
+}
+
+bool Data::canWrite(const std::string& path) {
+    if (path.empty()) {
+        log("Can't write: %s [%s]", "", "empty path");
+        return false;
+    }
+    const std::uint8_t byte = '\n';
+    std::string error;
+    const std::string temporary = writeTemporary(linkTarget(path), &byte, 1, &error);
+    if (temporary.empty()) {
+        log("Can't write: %s [%s]", path.c_str(), error.c_str());
+        return false;
+    }
+    std::remove(temporary.c_str());
     return true;
 }
 

@@ -52,6 +52,11 @@ public:
     // then untouched.
     [[nodiscard]] bool writeFile(const char* path) const;
     [[nodiscard]] bool writeFile(const std::string& path) const;
+    // Whether writeFile(path) could write there now: a temporary file of
+    // its own kind is made beside the target, written, flushed to disk and
+    // removed. False (and the line writeFile would log) when it could not
+    // be; a kill meanwhile leaves what removeLeftovers removes.
+    [[nodiscard]] static bool canWrite(const std::string& path);
 
     // Removes from a folder the temporary files of writes cut short (a kill
     // during a save), "<name>.<process>.<n>.tmp" as writeFile names them;

@@ -60,8 +60,11 @@ void Logger::open() {
     if (insideOpen) return;
     insideOpen = true;
     const std::string name = Platform::instance()->runningDataFolderName();
-    if (!name.empty()) {
-        path_ = Platform::instance()->writableFolder(name) + "/log.txt";
+    const std::string folder = name.empty() ? std::string() : Platform::instance()->writableFolder(name);
+    // Without its folder the log goes to standard output only, never to a
+    // file elsewhere.
+    if (!folder.empty()) {
+        path_ = folder + "/log.txt";
         // Something other than a file in its place (a named pipe would
         // block every thread that logs) is left alone: the log then goes to
         // standard output only.

@@ -5,7 +5,9 @@
 #include "platform/win32.h"
 
 #include <chrono>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace vorn {
 
@@ -81,12 +83,51 @@ std::string Platform::deviceName() const { return {}; }
 
 std::vector<std::string> Platform::preferredLanguages() const { return {}; }
 
-std::string Platform::writableFolder(const std::string& name) const {
-    WCHAR path[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path);
-    PathAppendW(path, utf8ToUtf16(name).c_str());
-    CreateDirectoryW(path, nullptr);
-    return utf16ToUtf8(path);
+std::string Platform::writableFolder(const std::string& name, std::string* why) const {
+    std::string unused;
+    std::string& reason = why ? *why : unused;
+    reason.clear();
+    // MAX_PATH units are 16 KiB here: kept off the stack of whichever thread asks.
+    std::vector<WCHAR> path(MAX_PATH, L'\0');
+    const HRESULT found = SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path.data());
+    if (FAILED(found)) {
+        reason = "the folder for the user's application data could not be had (" +
+                 errorText(static_cast<std::uint32_t>(found)) + ")";
+        return {};
+    }
+    const std::string base = utf16ToUtf8(path.data());
+    if (!PathAppendW(path.data(), utf8ToUtf16(name).c_str())) {
+        reason = base + "/" + name + " is a longer path than the system takes";
+        return {};
+    }
+    std::string folder = utf16ToUtf8(path.data());
+    if (!CreateDirectoryW(path.data(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        reason = folder + " could not be made (" + errorText(GetLastError()) + ")";
+        return {};
+    }
+    const DWORD attributes = GetFileAttributesW(path.data());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        reason = folder + " could not be made (" + errorText(GetLastError()) + ")";
+        return {};
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        reason = folder + " is a file, not a folder";
+        return {};
+    }
+    return folder;
+}
+
+std::string Platform::errorText(std::uint32_t code) const {
+    char text[512] = {};
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                   sizeof text, nullptr);
+    std::string words(text, n);
+    // A sentence of its own there, a part of one here.
+    while (!words.empty() &&
+           (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.')) {
+        words.pop_back();
+    }
+    return words.empty() ? "error " + std::to_string(code) : words;
 }
 
 void Platform::setDataFolderNamer(DataFolderNamer* namer) { namer_.store(namer, std::memory_order_release); }

@@ -45,13 +45,20 @@ public:
     std::string appFolderName() const;
     std::string deviceName() const;
     std::vector<std::string> preferredLanguages() const;
-    // The per-user folder of the given name, created when missing; no trailing separator.
-    std::string writableFolder(const std::string& name) const;
+    // The per-user folder of the given name, created when missing; no
+    // trailing separator. Empty when it cannot be had (no folder for the
+    // user's data, a path longer than the system takes, something else in
+    // its place), and then why, when given, tells which path and why: a
+    // caller never puts files somewhere else instead.
+    std::string writableFolder(const std::string& name, std::string* why = nullptr) const;
+    // The system's words for an error number or a failed result code (a
+    // GetLastError value, an HRESULT); "error N" when it has none.
+    std::string errorText(std::uint32_t code) const;
     // The running program's folder name: empty while none runs.
     void setDataFolderNamer(DataFolderNamer* namer);
     std::string runningDataFolderName() const;
     // The running program's writable folder; without one, the folder of
-    // this platform's own name.
+    // this platform's own name. Empty when it cannot be had.
     std::string dataFolder() const;
     std::string userName() const;
     // A millisecond count that only ever moves forward; it wraps at 32 bits,

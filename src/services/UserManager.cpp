@@ -7,13 +7,15 @@
 #include "core/Platform.h"
 #include "services/User.h"
 
+#include "platform/regular_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -38,35 +40,38 @@ constexpr std::uint32_t kMaxFileSize = 4u << 20;
 // Copies of damaged users files kept beside it, at most; never one replaced.
 constexpr int kMaxAsides = 100;
 
+// Whether both are regular files of the same bytes. Each is looked at as
+// it is opened: a named pipe put in a file's place meanwhile would hold the
+// start up until something wrote to it.
 bool sameContents(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(a, ec) || !std::filesystem::is_regular_file(b, ec)) return false;
-    if (std::filesystem::file_size(a, ec) != std::filesystem::file_size(b, ec) || ec) return false;
-    std::ifstream first(a, std::ios::binary);
-    std::ifstream second(b, std::ios::binary);
+    long long sizeA = 0;
+    long long sizeB = 0;
+    const std::unique_ptr<FILE, int (*)(FILE*)> first(vornOpenRegularFileStream(a.c_str(), &sizeA), &std::fclose);
+    if (!first) return false;
+    const std::unique_ptr<FILE, int (*)(FILE*)> second(vornOpenRegularFileStream(b.c_str(), &sizeB), &std::fclose);
+    if (!second || sizeA != sizeB) return false;
     std::vector<char> x(1 << 16), y(1 << 16);
-    while (first && second) {
-        first.read(x.data(), static_cast<std::streamsize>(x.size()));
-        second.read(y.data(), static_cast<std::streamsize>(y.size()));
-        if (first.gcount() != second.gcount() ||
-            !std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) {
+    for (;;) {
+        const std::size_t gotA = std::fread(x.data(), 1, x.size(), first.get());
+        const std::size_t gotB = std::fread(y.data(), 1, y.size(), second.get());
+        if (gotA != gotB || !std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(gotA), y.begin())) {
             return false;
         }
+        if (gotA < x.size()) return !std::ferror(first.get()) && !std::ferror(second.get());
     }
-    return first.eof() && second.eof();
 }
 
 // Why a users file that is there cannot be read; empty when it can be, or
-// when there is none. Only regular files are opened (a named pipe would
-// block the start).
+// when there is none. What is there is looked at as it is opened: only a
+// regular file is (a named pipe would block the start).
 std::string whyUnreadable(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return {};
-    if (ec) return ec.message();
-    if (status.type() != std::filesystem::file_type::regular) return "not a file";
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return std::error_code(errno, std::generic_category()).message();
+    FILE* file = vornOpenRegularFileStream(path.c_str());
+    if (file == nullptr) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) return {};
+        if (error == EISDIR || error == EINVAL) return "not a file";
+        return std::error_code(error, std::generic_category()).message();
+    }
     std::fclose(file);
     return {};
 }
@@ -283,6 +288,7 @@ void UserManager::resetForTests() {
     m.savesRefused_.clear();
     m.refusalLogged_ = false;
     m.unreadable_ = false;
+    m.unwritable_ = false;
     m.savedThisFrame_ = false;
     m.savePending_ = false;
     loader_ = nullptr;
@@ -298,7 +304,10 @@ void UserManager::saveAtExit() {
     if (made->selected_ != nullptr) made->write();
 }
 
-std::string UserManager::usersFilePath() const { return Platform::instance()->dataFolder() + "/" + kFileName; }
+std::string UserManager::usersFilePath() const {
+    const std::string folder = Platform::instance()->dataFolder();
+    return folder.empty() ? std::string() : folder + "/" + kFileName;
+}
 
 void UserManager::setStorageFunctions(std::function<Data()> load, std::function<void(const Data&)> save) {
     loadFunction_ = std::move(load);
@@ -318,6 +327,14 @@ void UserManager::load() {
         loadData(loadFunction_());
     } else {
         const std::string path = usersFilePath();
+        if (path.empty()) {
+            // Never a file elsewhere: the players are where the folder would be.
+            log("%s: there is no folder to keep it in; nothing is saved in this run", kFileName);
+            savesRefused_ = "there is no folder to keep it in";
+            unwritable_ = true;
+            loaded_ = true;
+            return;
+        }
         // A file that is there but cannot be read holds players all the
         // same: taken for a missing one, it would be replaced at the first
         // save.
@@ -336,6 +353,12 @@ void UserManager::load() {
         std::vector<std::string> problems;
         if (cut) problems.push_back("larger than " + std::to_string(kMaxFileSize >> 20) + " MB; only its start is read");
         use(data, std::move(problems), true);
+        // A folder that takes no file (read-only, full) loses every save of
+        // the run, each said only in a log that lies in that same folder.
+        if (!Data::canWrite(path)) {
+            log("%s: its folder takes no file; the progress of this run will not be kept", kFileName);
+            unwritable_ = true;
+        }
     }
 }
 

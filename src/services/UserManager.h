@@ -75,6 +75,10 @@ public:
     // The users file is there but could not be read: it is kept as it is,
     // and nothing is saved in this run.
     bool isFileUnreadable() const { return unreadable_; }
+    // The users file's folder took no file when the data was read (or there
+    // is no folder): the progress of this run will not be kept, although
+    // every save is still tried.
+    bool isFolderUnwritable() const { return unwritable_; }
     const std::vector<User*>& users() const { return users_; }
     const std::map<std::string, Value>& defaultSettings() const { return defaultSettings_; }
     std::string usersFilePath() const;
@@ -181,6 +185,7 @@ private:
     std::string savesRefused_;
     bool refusalLogged_ = false;
     bool unreadable_ = false;
+    bool unwritable_ = false;
     bool savedThisFrame_ = false;
     bool savePending_ = false;
     int batchDepth_ = 0;

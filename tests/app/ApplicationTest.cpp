@@ -11,10 +11,12 @@
 #include "scene/SimpleActions.h"
 #include "screens/MahjongApp.h"
 
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -391,6 +393,44 @@ TEST_F(ApplicationTest, DeveloperModeNeedsALeadingOne) {
     std::filesystem::remove(folder + "/devmode.txt");
     TestApp none;
     EXPECT_FALSE(none.isDevMode());
+}
+
+// A lock file that cannot be taken leaves the run unguarded against a
+// second copy: the log says what stopped it, in words, and that the guard
+// is off, in the folder's own log too.
+TEST_F(ApplicationTest, ALockThatCannotBeTakenIsSaidInWordsWithTheGuardOff) {
+    const std::string folder = Platform::instance()->writableFolder("VornTest");
+    std::filesystem::create_directory(folder + "/running.lock");
+    const std::string line = "The lock " + folder +
+                             "/running.lock could not be taken (It is a folder, not a file): the guard against a "
+                             "second copy of the program on this folder is off in this run";
+    vorn::test::LogCapture log;
+    EXPECT_EQ(app.claimDataFolder(), Application::FolderClaim::Unguarded);
+    EXPECT_EQ(log.count(line), 1) << log.text();
+    const std::vector<std::string> lines = logLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << vorn::test::readBytes(folder + "/log.txt");
+}
+
+// No folder, or one whose files cannot be named: the program is told why
+// and never gets a folder elsewhere.
+TEST_F(ApplicationTest, AFolderThatCannotBeHadOrNamedIsUnavailable) {
+    vorn::test::TempDir root;
+    vorn::test::TempDir work;
+    std::filesystem::current_path(work.path());
+    struct Case {
+        std::size_t homeLength;
+        const char* why;
+    };
+    // "/VornTest" takes 9 characters more, "/running.lock" 13: 4,095 are taken.
+    for (const Case& c : {Case{4090, "/VornTest is a longer path than the system takes"},
+                          Case{4080, "/VornTest would have longer paths than the system takes"}}) {
+        const std::string home = vorn::test::pathOfLength(root.path(), c.homeLength);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        std::string why;
+        EXPECT_EQ(app.claimDataFolder(&why), Application::FolderClaim::Unavailable) << c.homeLength;
+        EXPECT_NE(why.find(home + c.why), std::string::npos) << why;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(work.path()));
 }
 
 TEST_F(ApplicationTest, FocusChangesSuspendAndResumeAudioOnce) {

@@ -2,6 +2,7 @@
 #include "app/FrameTimeLog.h"
 #include "scene/Scene.h"
 
+#include "support/Fifo.h"
 #include "support/HeadlessApp.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -90,6 +91,27 @@ TEST(FrameTimeLog, WritesNothingUnlessAskedAndSaysWhenItCannot) {
         frames.presented(app.runningScene().get());
     }
     EXPECT_EQ(log.count("Frame times: can't write"), 1) << log.text();
+}
+
+// Only a regular file is written: a named pipe in its place would hold the
+// start up until some tool read it, and a folder takes nothing.
+TEST(FrameTimeLog, SomethingElseInPlaceOfTheFileIsSaidAndLeftAlone) {
+    vorn::test::TempDir folder;
+    const vorn::test::Fifo fifo(folder.file("pipe"));
+    ASSERT_TRUE(fifo.made());
+    std::filesystem::create_directory(folder.file("folder"));
+    vorn::test::HeadlessApp app;
+    for (const std::string& path : {fifo.path(), folder.file("folder")}) {
+        vorn::test::LogCapture log;
+        EXPECT_TRUE(fifo.runsWithoutWaiting([&] {
+            const Variable variable(path);
+            vorn::FrameTimeLog frames;
+            frames.presented(app.runningScene().get());
+        })) << path;
+        EXPECT_EQ(log.count("Frame times: can't write " + path), 1) << log.text();
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder.file("folder")));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("folder")));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include "support/LogCapture.h"
@@ -305,6 +306,90 @@ TEST(Data, WriteThatRunsOutOfSpaceKeepsTheOldFile) {
     EXPECT_NE(log.find("Can't write: " + path), std::string::npos) << log;
     EXPECT_EQ(vorn::test::readBytes(path), "old profiles");
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"users.xml"});
+}
+
+// The name of the temporary file the next write to path makes beside it,
+// learnt from the names a write just made there: each write's takes the next number.
+std::string nextTemporaryName(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) return {};
+    const bool written = dataOf("learn").writeFile(path);
+    std::string made;
+    alignas(inotify_event) char events[4096];
+    const ssize_t n = written ? read(watch, events, sizeof events) : -1;
+    for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0) made = event->name;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    close(watch);
+    // "<name>.<process>.<n>.tmp"
+    const std::string suffix = ".tmp";
+    const std::size_t dot = made.rfind('.', made.size() - suffix.size() - 1);
+    if (made.size() <= suffix.size() || dot == std::string::npos) return {};
+    const std::string number = made.substr(dot + 1, made.size() - suffix.size() - dot - 1);
+    return folder + "/" + made.substr(0, dot + 1) + std::to_string(std::stoul(number) + 1) + suffix;
+}
+
+// A named pipe where a save's temporary file goes would hold the save (and
+// the game with it) until something read the pipe; a folder there takes
+// nothing. Either fails the save at once, and the file stays as it was.
+TEST(Data, SomethingElseWhereTheTemporaryFileGoesFailsTheWriteAtOnce) {
+    vorn::test::TempDir dir;
+    const std::string path = dir.file("users.xml");
+    const std::string fifoAt = nextTemporaryName(path);
+    ASSERT_FALSE(fifoAt.empty());
+    const vorn::test::Fifo fifo(fifoAt);
+    ASSERT_TRUE(fifo.made());
+    bool written = true;
+    std::string log;
+    EXPECT_TRUE(fifo.runsWithoutWaiting([&] { log = captureLog([&] { written = dataOf("new").writeFile(path); }); }));
+    EXPECT_FALSE(written);
+    EXPECT_NE(log.find("Can't write: " + path + " [not a regular file]"), std::string::npos) << log;
+    EXPECT_EQ(vorn::test::readBytes(path), "learn");
+
+    const std::string folderAt = nextTemporaryName(path);
+    ASSERT_FALSE(folderAt.empty());
+    std::filesystem::create_directory(folderAt);
+    log = captureLog([&] { written = dataOf("new").writeFile(path); });
+    EXPECT_FALSE(written);
+    EXPECT_NE(log.find("Can't write: " + path), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::is_directory(folderAt));
+    EXPECT_EQ(vorn::test::readBytes(path), "learn");
+}
+
+// Whether a save could be written now, found by a file of its own kind
+// that is written whole and removed again.
+TEST(Data, CanWriteTriesATemporaryFileAndLeavesNothing) {
+    vorn::test::TempDir dir;
+    const std::string path = dir.file("users.xml");
+    vorn::test::writeBytes(path, "old profiles");
+    std::string log = captureLog([&] { EXPECT_TRUE(vorn::Data::canWrite(path)); });
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"users.xml"});
+
+    // Through a link into a folder that is gone, as a write would go.
+    std::filesystem::create_symlink(dir.file("gone/users.xml"), dir.file("linked.xml"));
+    log = captureLog([&] { EXPECT_FALSE(vorn::Data::canWrite(dir.file("linked.xml"))); });
+    EXPECT_NE(log.find("Can't write: " + dir.file("linked.xml") + " [No such file or directory]"), std::string::npos)
+        << log;
+
+    // A file is made, but no byte goes into it: a full disk, as far as a save can tell.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    // (The log's line could not be caught in a file either.)
+    const bool can = vorn::Data::canWrite(path);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(can);
+    EXPECT_EQ(vorn::test::readBytes(path), "old profiles");
+    std::vector<std::string> entries = folderEntries(dir.path());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"linked.xml", "users.xml"}));
 }
 
 TEST(Data, ReadFileOfMissingEmptyOrFolderPaths) {

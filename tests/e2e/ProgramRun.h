@@ -333,7 +333,9 @@ public:
     // folder leaves that one's log as it is.
     void start(bool freshLog = true) {
         // What a run before this one wrote must not be taken for this one's.
-        if (freshLog) std::filesystem::remove(userFolder() + "/log.txt");
+        // (A folder deeper than the system takes has none to remove.)
+        std::error_code ignored;
+        if (freshLog) std::filesystem::remove(userFolder() + "/log.txt", ignored);
         log_.clear();
         output_ = out_.file("stdout.txt");
         errorOutput_ = out_.file("stderr.txt");

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -47,6 +48,35 @@ TEST(FileLock, ASecondOpenForItselfFailsUntilTheFirstIsClosed) {
     EXPECT_EQ(openAlone(wide(dir.file("no/such/folder/running.lock"))), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+}
+
+// What stops a lock is said in words, not only as a number: a folder in
+// the lock file's place, a folder missing on its path, a path longer than
+// the system takes.
+TEST(FileLock, WhatStopsItHasWords) {
+    vorn::test::TempDir dir;
+    std::filesystem::create_directory(dir.file("running.lock"));
+    struct Case {
+        const char* label;
+        std::string path;
+        DWORD error;
+        const char* words;
+    };
+    for (const Case& c : {Case{"a folder in its place", dir.file("running.lock"), ERROR_DIRECTORY_NOT_SUPPORTED,
+                               "It is a folder, not a file\r\n"},
+                          Case{"a missing folder", dir.file("gone/running.lock"), ERROR_PATH_NOT_FOUND,
+                               "A part of the path is missing or no folder\r\n"},
+                          Case{"a path too long", dir.file(std::string(300, 'd') + "/running.lock"),
+                               ERROR_FILENAME_EXCED_RANGE, "File name or path too long\r\n"}}) {
+        EXPECT_EQ(openAlone(wide(c.path)), INVALID_HANDLE_VALUE) << c.label;
+        const DWORD error = GetLastError();
+        EXPECT_EQ(error, c.error) << c.label;
+        char text[256] = {};
+        const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                       text, sizeof text, nullptr);
+        EXPECT_EQ(std::string(text, n), c.words) << c.label;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("running.lock")));
 }
 
 // The holder is killed as a crash or a power cut would end it: the system

@@ -203,6 +203,8 @@ TEST_F(LoadSceneTest, AnUnreadableUsersFileIsToldOfBeforeTheNameIsAsked) {
     const auto text = find<vorn::Text>("usersNoticeText");
     ASSERT_TRUE(text);
     EXPECT_NE(text->getText().find("nothing is saved while the game runs"), std::string::npos) << text->getText();
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_FALSE(find("folderNoticeText")->isVisible());
 
     const auto ok = find("usersNoticeOk");
     ASSERT_TRUE(ok);
@@ -219,6 +221,36 @@ TEST_F(LoadSceneTest, AnUnreadableUsersFileIsToldOfBeforeTheNameIsAsked) {
     frames(0.2f);
     vorn::UserManager::instance()->flushPendingSave();
     EXPECT_TRUE(std::filesystem::is_directory(users + "/players"));
+}
+
+// A folder that takes no file would lose the whole run's progress, each
+// failed save said only in a log in that same folder: that is told on
+// screen first (here the users file links into a folder that is gone; the
+// end-to-end run has a folder the player may not write in).
+TEST_F(LoadSceneTest, AFolderThatTakesNoFileIsToldOfBeforeTheNameIsAsked) {
+    std::filesystem::create_symlink(tree.file("gone/users.xml"), userFolder() + "/users.xml");
+    preloadList(fourNames);
+    std::weak_ptr<LoadScene> loading = startLoading();
+    runJobs();
+    run.step(1.0f / 60.0f);
+    const auto screen = loading.lock();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->getCurrentState(), "folder_unwritable");
+    frames(0.5f);
+    ASSERT_TRUE(find("usersNotice"));
+    EXPECT_TRUE(find("usersNotice")->isVisible());
+    EXPECT_FALSE(find("newUserPopup")->isVisible());
+    const auto text = find<vorn::Text>("folderNoticeText");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_NE(text->getText().find("the progress of this run will not be kept"), std::string::npos) << text->getText();
+    EXPECT_TRUE(find("folderNoticeTitle")->isVisible());
+    EXPECT_FALSE(find("usersNoticeText")->isVisible());
+    EXPECT_FALSE(find("usersNoticeTitle")->isVisible());
+
+    click(centreOf(*find("usersNoticeOk")));
+    EXPECT_EQ(screen->getCurrentState(), "new_user");
+    EXPECT_EQ(screen->stateStack(), std::vector<std::string>{"default"});
 }
 
 TEST_F(LoadSceneTest, APopupWithoutItsFieldStillWaitsForAName) {

@@ -7,17 +7,21 @@
 #include "services/UserManager.h"
 
 #include "ServicesFixture.h"
+#include "support/Fifo.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -622,6 +626,20 @@ TEST_F(Users, EveryDamagedFileIsKeptAndNoneOverwritten) {
     EXPECT_FALSE(std::filesystem::exists(path() + ".bad.3"));
 }
 
+// A named pipe under the name of a kept copy is no copy: it is passed
+// over, and nothing waits for its other end.
+TEST_F(Users, ANamedPipeAmongTheKeptCopiesIsPassedOverAndNothingWaits) {
+    const std::string damaged = usersFile("P1", kP1).substr(0, 250);
+    writeUsers(damaged);
+    const vorn::test::Fifo fifo(path() + ".bad");
+    ASSERT_TRUE(fifo.made());
+    LogCapture log;
+    EXPECT_TRUE(fifo.runsWithoutWaiting([&] { users(); }));
+    EXPECT_EQ(readBytes(path() + ".bad.1"), damaged);
+    EXPECT_EQ(log.count("users.xml: damaged, kept as " + path() + ".bad.1"), 1) << log.text();
+    EXPECT_TRUE(std::filesystem::is_fifo(path() + ".bad"));
+}
+
 // A users file far larger than any real one is damaged: the start reads only
 // its beginning (the profiles whole within it come back), and the whole
 // file is kept aside.
@@ -649,14 +667,17 @@ TEST_F(Users, AFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a folder in its place",
-         [](const std::string& at) { std::filesystem::create_directories(at + "/players"); }, "not a file"},
+        {"a folder in its place", [](const std::string& at) { std::filesystem::create_directories(at + "/players"); },
+         "not a file"},
         {"no leave to read it",
          [](const std::string& at) {
              writeBytes(at, usersFile("P1", kP1));
              std::filesystem::permissions(at, std::filesystem::perms::none);
          },
          "Permission denied"},
+        // Looked at as it is opened: nothing waits for the pipe's other end.
+        {"a named pipe in its place", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+         "not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -682,11 +703,60 @@ TEST_F(Users, AFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
         std::filesystem::permissions(path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
         if (std::filesystem::is_directory(path())) {
             EXPECT_TRUE(std::filesystem::is_directory(path() + "/players"));
+        } else if (std::filesystem::is_fifo(path())) {
+            EXPECT_EQ(std::string(c.label), "a named pipe in its place");
         } else {
             EXPECT_EQ(readBytes(path()), usersFile("P1", kP1));
         }
         EXPECT_FALSE(std::filesystem::exists(path() + ".bad"));
     }
+}
+
+// A folder that takes no file loses every save of the run: that is known
+// once the users data is read, so that it can be told; the saves are still
+// tried, and one that can be written again is.
+TEST_F(Users, AFolderThatTakesNoFileIsKnownAtTheStartAndSavesAreStillTried) {
+    // The users file a link into a folder that is gone (a drive taken away).
+    const std::string synced = tree_.file("synced");
+    std::filesystem::create_symlink(synced + "/users.xml", path());
+    {
+        LogCapture log;
+        EXPECT_TRUE(users()->isLoaded());
+        EXPECT_TRUE(users()->isFolderUnwritable());
+        EXPECT_EQ(log.count("users.xml: its folder takes no file; the progress of this run will not be kept"), 1)
+            << log.text();
+        users()->addUser("New");
+        users()->save();
+        EXPECT_EQ(log.count("Can't write: " + path()), 1) << log.text();
+    }
+    std::filesystem::create_directory(synced);
+    for (int i = 0; i < 3; ++i) frame();
+    users()->currentUser()->getResource("gold").add(5);
+    for (int i = 0; i < 3; ++i) frame();
+    UserManager::saveAtExit();
+    EXPECT_NE(readBytes(synced + "/users.xml").find("<string>New</string>"), std::string::npos);
+
+    // A folder that takes files, and a users file that is read: nothing to tell.
+    UserManager::resetForTests();
+    EXPECT_EQ(users()->users().size(), 1u);
+    EXPECT_FALSE(users()->isFolderUnwritable());
+
+    // A file is made, but no byte goes into it: as a full disk does. The
+    // players already saved are there all the same.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    UserManager::resetForTests();
+    const bool unwritable = users()->isFolderUnwritable();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_TRUE(unwritable);
+    EXPECT_EQ(users()->users().size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(synced)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"users.xml"});
 }
 
 TEST_F(Users, ASoundFileIsNeitherRepairedNorSetAside) {

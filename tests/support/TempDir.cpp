@@ -1,5 +1,6 @@
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,18 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+std::string pathOfLength(const std::filesystem::path& under, std::size_t length) {
+    std::string path = under.string();
+    if (path.size() + 2 > length) throw std::invalid_argument("the folder's own path is that long already");
+    while (path.size() < length) {
+        // Never a name of one character at the end, nor an empty one.
+        std::size_t name = std::min<std::size_t>(200, length - path.size() - 1);
+        if (length - path.size() - 1 - name == 1) --name;
+        path += "/" + std::string(name, 'd');
+    }
+    return path;
 }
 
 void writeBytes(const std::string& path, const std::string& bytes) {

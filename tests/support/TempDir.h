@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -21,6 +22,10 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A path of exactly length characters under the folder, made of folders
+// of at most 200 characters (a name may have 255); nothing is made.
+std::string pathOfLength(const std::filesystem::path& under, std::size_t length);
 
 // Writes bytes to a file, replacing it; for building fixtures.
 void writeBytes(const std::string& path, const std::string& bytes);
