@@ -172,17 +172,19 @@ TEST_F(WindowLayer, IconResourcesAreOurPngs) {
     EXPECT_EQ(ShowCursor(FALSE), 0);
 }
 
+// The working folder is another for as long as the object lives.
+struct InTree {
+    std::filesystem::path previous = std::filesystem::current_path();
+    explicit InTree(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
+    ~InTree() { std::filesystem::current_path(previous); }
+};
+
 // The window's big and small icons are one picture: its file is read once,
 // and the second load needs it no more.
 TEST_F(WindowLayer, AnIconResourceIsReadOnce) {
     const vorn::test::TempDir tree;
     std::filesystem::create_directories(tree.path() / "data/icons");
     std::filesystem::copy_file("data/icons/101.png", tree.file("data/icons/7.png"));
-    struct InTree {
-        std::filesystem::path previous = std::filesystem::current_path();
-        explicit InTree(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
-        ~InTree() { std::filesystem::current_path(previous); }
-    };
     const HINSTANCE module = GetModuleHandleW(nullptr);
     HANDLE bigIcon = nullptr;
     HANDLE smallIcon = nullptr;
@@ -194,6 +196,22 @@ TEST_F(WindowLayer, AnIconResourceIsReadOnce) {
     }
     EXPECT_NE(bigIcon, nullptr);
     EXPECT_EQ(smallIcon, bigIcon);
+}
+
+// Icons read from resources are kept for the run, and the windowing reset
+// that runs between tests lets them go: whatever ran before, a test meets
+// the resource files as it finds them.
+TEST_F(WindowLayer, AfterTheWindowingResetIconResourcesAreReadAnew) {
+    const vorn::test::TempDir tree;
+    std::filesystem::create_directories(tree.path() / "data/icons");
+    std::filesystem::copy_file("data/icons/101.png", tree.file("data/icons/7.png"));
+    const InTree inTree(tree.path());
+    const HINSTANCE module = GetModuleHandleW(nullptr);
+    EXPECT_NE(LoadImageW(module, MAKEINTRESOURCEW(7), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR), nullptr);
+    vornResetWindowingForTests();
+    std::filesystem::remove("data/icons/7.png");
+    EXPECT_EQ(LoadImageW(module, MAKEINTRESOURCEW(7), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR), nullptr)
+        << "the icon read before the reset came back";
 }
 
 TEST(WindowWinGeometry, WindowedRectangleIsCentredAroundTheClientArea) {
