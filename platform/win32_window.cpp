@@ -56,6 +56,9 @@ struct Window {
     DWORD exStyle = 0;
     RECT rect{};
     HICON bigIcon = nullptr;
+    // The frame SDL knew of when it last placed the window.
+    int placedTop = 0;
+    int placedLeft = 0;
 };
 
 std::map<std::wstring, WindowClass> classes;
@@ -194,21 +197,71 @@ std::string narrow(LPCWSTR text) {
 
 bool decorated(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
 
-// Places the SDL window's client area where the outer rectangle puts it.
-void applyGeometry(Window& w) {
-    int x = w.rect.left, y = w.rect.top;
-    int cx = w.rect.right - w.rect.left, cy = w.rect.bottom - w.rect.top;
+// A window without a caption that covers the whole desktop is a full-screen
+// window: the state a desktop's window manager gives such a window, not
+// just its size.
+bool fullScreen(const Window& w) {
+    if (decorated(w.style)) return false;
+    int width = 0, height = 0;
+    desktopSize(width, height);
+    return width > 0 && height > 0 && w.rect.left <= 0 && w.rect.top <= 0 && w.rect.right >= width &&
+           w.rect.bottom >= height;
+}
+
+// Where the outer rectangle puts the window's client area.
+SDL_Rect clientArea(const Window& w) {
+    SDL_Rect area{w.rect.left, w.rect.top, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
     if (decorated(w.style)) {
-        x += kFrame;
-        y += kFrame + kCaption;
-        cx -= 2 * kFrame;
-        cy -= 2 * kFrame + kCaption;
+        area.x += kFrame;
+        area.y += kFrame + kCaption;
+        area.w -= 2 * kFrame;
+        area.h -= 2 * kFrame + kCaption;
     }
-    if (cx < 1) cx = 1;
-    if (cy < 1) cy = 1;
-    SDL_SetWindowBordered(w.sdl, decorated(w.style) ? SDL_TRUE : SDL_FALSE);
-    SDL_SetWindowSize(w.sdl, cx, cy);
-    SDL_SetWindowPosition(w.sdl, x, y);
+    if (area.w < 1) area.w = 1;
+    if (area.h < 1) area.h = 1;
+    return area;
+}
+
+// Places the SDL window's client area where the outer rectangle puts it,
+// and asks for the full-screen state when the rectangle is the desktop. A
+// window manager then takes the frame off, keeps the window over the whole
+// screen and gives the window its place back when the state is left; on a
+// display without one the rectangle alone makes it full screen. While in
+// that state the window keeps its frame setting for the window mode.
+void applyGeometry(Window& w) {
+    const bool full = fullScreen(w);
+    const bool inFullScreen = (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (full && inFullScreen) return;
+    if (inFullScreen) SDL_SetWindowFullscreen(w.sdl, 0);
+    // SDL leaves the stacking of a window in the full-screen state as it
+    // is: it follows the window's own on the way in or out.
+    SDL_SetWindowAlwaysOnTop(w.sdl, (w.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
+    if (!full) SDL_SetWindowBordered(w.sdl, decorated(w.style) ? SDL_TRUE : SDL_FALSE);
+    // SDL places a window by the frame it last heard of, and a window
+    // manager tells of a new frame (the state left, the window first
+    // shown) in events: without them the window lands a frame's width off.
+    // Those that come later move it again (keepPlaced).
+    SDL_PumpEvents();
+    SDL_GetWindowBordersSize(w.sdl, &w.placedTop, &w.placedLeft, nullptr, nullptr);
+    const SDL_Rect area = clientArea(w);
+    SDL_SetWindowSize(w.sdl, area.w, area.h);
+    SDL_SetWindowPosition(w.sdl, area.x, area.y);
+    if (full) SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// Places the window again when its frame is not the one it was placed by:
+// a window manager frames a window that leaves the full-screen state in its
+// own time, and may tell of it only after the window was placed. A window
+// the person moved stays where it is.
+void keepPlaced(Window& w) {
+    if (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN) return;
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(w.sdl, &top, &left, nullptr, nullptr) != 0) return;
+    if (top == w.placedTop && left == w.placedLeft) return;
+    w.placedTop = top;
+    w.placedLeft = left;
+    const SDL_Rect area = clientArea(w);
+    SDL_SetWindowPosition(w.sdl, area.x, area.y);
 }
 
 bool sentMessage(UINT type) { return type == WM_CLOSE || type == WM_ACTIVATEAPP; }
@@ -298,6 +351,7 @@ void pump() {
             else queue.push_back(m);
         }
     }
+    for (auto& [hwnd, w] : windows) keepPlaced(w);
 }
 
 // A window's drawing goes before the window: the context bound to it is
@@ -389,26 +443,31 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (cls == classes.end()) return nullptr;
     if (!videoReady()) return nullptr;
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    if (!decorated(style)) flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window* sdl = SDL_CreateWindow(narrow(windowName).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                       width > 0 ? width : 1, height > 0 ? height : 1, flags);
-    if (!sdl) {
-        std::fprintf(stderr, "SDL window could not be created: %s\n", SDL_GetError());
-        return nullptr;
-    }
-    const HWND hwnd = newHandle<HWND>();
     Window w;
-    w.sdl = sdl;
     w.className = className;
     w.proc = cls->second.proc;
     w.style = style & ~static_cast<DWORD>(WS_VISIBLE);
     w.exStyle = exStyle;
     w.rect = {x, y, x + width, y + height};
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    // In the full-screen state from the start, a window manager shows it so
+    // at once, with no frame to take off first.
+    if (fullScreen(w)) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    } else if (!decorated(style)) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    if (exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    const SDL_Rect area = clientArea(w);
+    w.sdl = SDL_CreateWindow(narrow(windowName).c_str(), area.x, area.y, area.w, area.h, flags);
+    if (!w.sdl) {
+        std::fprintf(stderr, "SDL window could not be created: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    const HWND hwnd = newHandle<HWND>();
     windows[hwnd] = w;
     ++cls->second.windows;
     applyGeometry(windows[hwnd]);
-    if (exStyle & WS_EX_TOPMOST) SDL_SetWindowAlwaysOnTop(sdl, SDL_TRUE);
 
     CREATESTRUCTW cs{};
     cs.lpCreateParams = param;

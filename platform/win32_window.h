@@ -252,7 +252,8 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 // A window with a caption is decorated by the desktop; its rectangle is the
 // outer one, so the client area is the rectangle less the frame and caption
 // that GetSystemMetrics reports. A popup without caption that covers the
-// screen is the full-screen window.
+// screen is the full-screen window: in the desktop's full-screen state,
+// which its window manager keeps over the whole screen without a frame.
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindow(HWND window);

@@ -17,6 +17,8 @@
 #include <glm/vec2.hpp>
 
 // After GoogleTest: Xlib defines macros (None, Bool) that its headers use as names.
+#include "support/XServer.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -68,23 +70,6 @@ inline std::set<std::string> levelsWithALesson() {
     return uids;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-#else
-inline constexpr bool kSanitized = false;
-#endif
-
-// Every deadline is stretched by this much: a sanitized program runs
-// several times slower, and a deadline only stops a broken run from
-// hanging the suite.
-inline constexpr double kPatience = kSanitized ? 4.0 : 1.0;
-
 // Waits for a condition the program brings about. The deadline decides
 // nothing in a working run: it only ends a broken one.
 inline bool eventually(const std::function<bool()>& condition, double seconds = 60.0) {
@@ -117,43 +102,6 @@ inline size_t countLines(const std::string& text, const std::string& line) {
 }
 
 inline bool has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
-
-inline Window findWindow(Display* display, Window under, const char* name) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* title = nullptr;
-        XWindowAttributes attributes{};
-        if (XFetchName(display, children[i], &title) && title) {
-            if (std::strcmp(title, name) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable)
-                found = children[i];
-            XFree(title);
-        }
-        if (!found) found = findWindow(display, children[i], name);
-    }
-    if (children) XFree(children);
-    return found;
-}
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-    bool operator==(const Geometry&) const = default;
-};
-
-inline Geometry geometry(Display* display, Window window) {
-    XWindowAttributes a{};
-    XGetWindowAttributes(display, window, &a);
-    Window child = 0;
-    Geometry g;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &g.x, &g.y, &child);
-    g.width = a.width;
-    g.height = a.height;
-    return g;
-}
 
 // What a window manager sends when the player closes the window.
 inline void closeLikeAWindowManager(Display* display, Window window) {
@@ -237,64 +185,6 @@ inline bool near(std::uint32_t got, std::uint32_t want, int tolerance = 6) {
     }
     return true;
 }
-
-// An X server of its own at a chosen size, for as long as the object lives.
-class VirtualScreen {
-public:
-    VirtualScreen(int width, int height) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, 1);
-                dup2(null, 2);
-            }
-            // Without -noreset the server resets whenever its last client
-            // leaves (a program killed, an xdotool call ended) and drops a
-            // program that connects meanwhile.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its display number once it accepts connections.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (poll(&p, 1, static_cast<int>(60000 * kPatience)) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~VirtualScreen() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    VirtualScreen(const VirtualScreen&) = delete;
-    VirtualScreen& operator=(const VirtualScreen&) = delete;
-
-    bool ok() const { return !name_.empty(); }
-    const std::string& name() const { return name_; }
-
-    // Runs xdotool against this server; false when it failed.
-    bool xdotool(const std::string& arguments) const {
-        const std::string limit = std::to_string(static_cast<int>(60 * kPatience));
-        return std::system(("DISPLAY=" + name_ + " timeout " + limit + " xdotool " + arguments).c_str()) == 0;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // The real program, started with its output caught in a file and killed
 // at the end if it is still running.

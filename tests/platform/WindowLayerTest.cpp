@@ -9,6 +9,7 @@
 #include "platform/sdl_window.h"
 #include "platform/win32.h"
 
+#include "support/ProcessState.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+// Last: Xlib's macros (None, Bool) would rename what the headers above declare.
+#include "support/XServer.h"
 
 namespace {
 
@@ -172,17 +177,19 @@ TEST_F(WindowLayer, IconResourcesAreOurPngs) {
     EXPECT_EQ(ShowCursor(FALSE), 0);
 }
 
+// The working folder is another for as long as the object lives.
+struct InTree {
+    std::filesystem::path previous = std::filesystem::current_path();
+    explicit InTree(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
+    ~InTree() { std::filesystem::current_path(previous); }
+};
+
 // The window's big and small icons are one picture: its file is read once,
 // and the second load needs it no more.
 TEST_F(WindowLayer, AnIconResourceIsReadOnce) {
     const vorn::test::TempDir tree;
     std::filesystem::create_directories(tree.path() / "data/icons");
     std::filesystem::copy_file("data/icons/101.png", tree.file("data/icons/7.png"));
-    struct InTree {
-        std::filesystem::path previous = std::filesystem::current_path();
-        explicit InTree(const std::filesystem::path& folder) { std::filesystem::current_path(folder); }
-        ~InTree() { std::filesystem::current_path(previous); }
-    };
     const HINSTANCE module = GetModuleHandleW(nullptr);
     HANDLE bigIcon = nullptr;
     HANDLE smallIcon = nullptr;
@@ -194,6 +201,22 @@ TEST_F(WindowLayer, AnIconResourceIsReadOnce) {
     }
     EXPECT_NE(bigIcon, nullptr);
     EXPECT_EQ(smallIcon, bigIcon);
+}
+
+// Icons read from resources are kept for the run, and the windowing reset
+// that runs between tests lets them go: whatever ran before, a test meets
+// the resource files as it finds them.
+TEST_F(WindowLayer, AfterTheWindowingResetIconResourcesAreReadAnew) {
+    const vorn::test::TempDir tree;
+    std::filesystem::create_directories(tree.path() / "data/icons");
+    std::filesystem::copy_file("data/icons/101.png", tree.file("data/icons/7.png"));
+    const InTree inTree(tree.path());
+    const HINSTANCE module = GetModuleHandleW(nullptr);
+    EXPECT_NE(LoadImageW(module, MAKEINTRESOURCEW(7), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR), nullptr);
+    vornResetWindowingForTests();
+    std::filesystem::remove("data/icons/7.png");
+    EXPECT_EQ(LoadImageW(module, MAKEINTRESOURCEW(7), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR), nullptr)
+        << "the icon read before the reset came back";
 }
 
 TEST(WindowWinGeometry, WindowedRectangleIsCentredAroundTheClientArea) {
@@ -333,5 +356,114 @@ TEST_F(EngineWindow, ModeSwitchesSizeTheBackBufferToTheScreenThenTheDefaultWindo
     }
     vornSetDesktopSize(0, 0);
 }
+
+// The engine's window under a window manager, as on every desktop: full
+// screen is the window manager's full-screen state, the whole screen with
+// no frame; the window mode is framed, with its client area where the
+// window's rectangle puts it; and switching back and forth comes to the
+// same two every time. On an X server of the test's own: the suite's runs
+// without a window manager, with other tests on it at the same time.
+class UnderAWindowManager : public ::testing::TestWithParam<bool> {
+protected:
+    static constexpr int kScreenWidth = 1280;
+    static constexpr int kScreenHeight = 1024;
+
+    void SetUp() override {
+        if (std::system("command -v Xvfb >/dev/null && command -v openbox >/dev/null") != 0)
+            GTEST_SKIP() << "needs Xvfb and openbox (scripts/setup.sh)";
+        screen_ = std::make_unique<vorn::test::VirtualScreen>(kScreenWidth, kScreenHeight);
+        ASSERT_TRUE(screen_->ok()) << "no X server";
+        display_ = XOpenDisplay(screen_->name().c_str());
+        ASSERT_NE(display_, nullptr);
+        vorn::test::watch(display_);
+        manager_ = std::make_unique<vorn::test::WindowManager>(screen_->name());
+        ASSERT_TRUE(manager_->waitUntilRunning(display_)) << "openbox never took the display";
+        // The layer meets the display named here when its video starts, at
+        // the first window or desktop query.
+        setenv("DISPLAY", screen_->name().c_str(), 1);
+        // Mesa's software rasteriser draws on the calling thread: with its
+        // threads, closing the display after the mode switches' resizes
+        // now and then deadlocks them (one has ended, the rest wait for it
+        // at a barrier), which this test is not about.
+        setenv("LP_NUM_THREADS", "0", 1);
+        vorn::Application::setInstance(&app_);
+        vorn::Platform::instance()->setDesktopSizeForTesting({0, 0});
+    }
+
+    void TearDown() override {
+        // The layer and the renderer let go of the display before its server ends.
+        vorn::test::ProcessStateReset::resetEngineAndGame();
+        if (display_) XCloseDisplay(display_);
+        display_ = nullptr;
+        manager_.reset();
+        screen_.reset();
+    }
+
+    // Waits for the window to be placed so; its placement then. The layer
+    // hears from the display as the run loop has it do, at each look for
+    // a message.
+    vorn::test::Placement placedAs(Window window, const vorn::test::Placement& wanted) const {
+        const auto look = [&] {
+            MSG msg{};
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+            return vorn::test::placement(display_, window);
+        };
+        vorn::test::waitOnDisplay(
+            display_, [&] { return look() == wanted; }, 30);
+        return look();
+    }
+
+    WindowApp app_;
+    std::unique_ptr<vorn::test::VirtualScreen> screen_;
+    Display* display_ = nullptr;
+    std::unique_ptr<vorn::test::WindowManager> manager_;
+};
+
+TEST_P(UnderAWindowManager, FullScreenIsTheStateAndTheWindowModeSitsWhereItsRectangleSays) {
+    const bool startsFull = GetParam();
+    app_.setFullscreen(startsFull);
+    const glm::vec2 client = app_.defaultWindowSize();
+    vorn::WindowWin window(client, startsFull);
+    // Gone however the test ends: the next test needs the class and the display.
+    const std::unique_ptr<vorn::WindowWin, void (*)(vorn::WindowWin*)> closing(&window, [](vorn::WindowWin* made) {
+        vorn::Platform::instance()->setWindow(nullptr);
+        made->destroy();
+    });
+    ASSERT_TRUE(window.isReady());
+    vorn::Platform::instance()->setWindow(&window);
+
+    Window shown = 0;
+    vorn::test::waitOnDisplay(display_, [&] {
+        shown = vorn::test::findWindow(display_, DefaultRootWindow(display_), "Window test");
+        return shown != 0;
+    });
+    ASSERT_NE(shown, 0u) << "the window never showed";
+    vorn::test::watch(display_, shown);
+
+    const vorn::test::Placement fullScreen{{0, 0, kScreenWidth, kScreenHeight}, false, {"ABOVE", "FULLSCREEN"}};
+    const int frameX = GetSystemMetrics(SM_CXFIXEDFRAME);
+    const int frameY = GetSystemMetrics(SM_CYFIXEDFRAME);
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    const RECT outer = vorn::WindowWin::windowedRect(client, frameX, frameY, caption, kScreenWidth, kScreenHeight);
+    const vorn::test::Placement inAWindow{{static_cast<int>(outer.left) + frameX,
+                                           static_cast<int>(outer.top) + frameY + caption, static_cast<int>(client.x),
+                                           static_cast<int>(client.y)},
+                                          true,
+                                          {}};
+    bool full = startsFull;
+    for (int step = 0; step < 5; ++step) {
+        if (step > 0) {
+            full = !full;
+            vorn::Platform::instance()->setFullscreen(full);
+        }
+        const vorn::test::Placement& wanted = full ? fullScreen : inAWindow;
+        ASSERT_EQ(placedAs(shown, wanted), wanted) << "step " << step << (full ? ": full screen" : ": in a window");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowLayer, UnderAWindowManager, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& start) {
+                             return std::string(start.param ? "StartingFullScreen" : "StartingInAWindow");
+                         });
 
 } // namespace

@@ -1,0 +1,310 @@
+#pragma once
+
+// An X server of a test's own, apart from the one the suite runs under
+// (where other tests run side by side, without a window manager); a window
+// manager on it; and what a test sees of a window there: where its client
+// area lies on the screen, whether it has a frame, and the state the window
+// manager gives it. Header-only; the programs that include it link Xlib,
+// and include it after GoogleTest (Xlib defines macros such as None and
+// Bool that other headers use as names).
+
+#include "support/TempDir.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+
+namespace vorn::test {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
+// Every deadline is stretched by this much: a sanitized program runs
+// several times slower, and a deadline only stops a broken run from
+// hanging the suite.
+inline constexpr double kPatience = kSanitized ? 4.0 : 1.0;
+
+// An X server of its own at a chosen size, for as long as the object lives.
+class VirtualScreen {
+public:
+    VirtualScreen(int width, int height) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            // Without -noreset the server resets whenever its last client
+            // leaves (a program killed, an xdotool call ended) and drops a
+            // program that connects meanwhile.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // The server writes its display number once it accepts connections.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, static_cast<int>(60000 * kPatience)) > 0) {
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty()) name_ = ":" + number;
+    }
+    ~VirtualScreen() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
+
+    bool ok() const { return !name_.empty(); }
+    const std::string& name() const { return name_; }
+
+    // Runs xdotool against this server; false when it failed.
+    bool xdotool(const std::string& arguments) const {
+        const std::string limit = std::to_string(static_cast<int>(60 * kPatience));
+        return std::system(("DISPLAY=" + name_ + " timeout " + limit + " xdotool " + arguments).c_str()) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// The viewable window of that title, at or below the given one; 0 without one.
+inline ::Window findWindow(Display* display, ::Window under, const char* name) {
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
+    ::Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* title = nullptr;
+        XWindowAttributes attributes{};
+        if (XFetchName(display, children[i], &title) && title) {
+            if (std::strcmp(title, name) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                found = children[i];
+            XFree(title);
+        }
+        if (!found) found = findWindow(display, children[i], name);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// A window's client area, on the screen.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Geometry&) const = default;
+};
+
+inline void PrintTo(const Geometry& g, std::ostream* os) {
+    *os << g.width << " x " << g.height << " at (" << g.x << ", " << g.y << ")";
+}
+
+inline Geometry geometry(Display* display, ::Window window) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, window, &a);
+    ::Window child = 0;
+    Geometry g;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &g.x, &g.y, &child);
+    g.width = a.width;
+    g.height = a.height;
+    return g;
+}
+
+// Runs a look at the display that may name windows gone meanwhile: the
+// errors that brings are no fault (Xlib's own handler would end the process).
+template <typename Look>
+auto sparingErrors(Display* display, Look look) {
+    XSync(display, False);
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    auto result = look();
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return result;
+}
+
+// The atoms of a window's property of atom or window lists (empty without it).
+inline std::set<Atom> listProperty(Display* display, ::Window window, const char* name, Atom type) {
+    std::set<Atom> out;
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, type, &actual, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        if (format == 32) {
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            out.insert(items, items + count);
+        }
+        XFree(data);
+    }
+    return out;
+}
+
+// What a window manager makes of a window: where its client area lies, and
+// what it says of the window in the desktop's common terms (EWMH): whether
+// it has a frame (_NET_FRAME_EXTENTS) and the states it is in
+// (_NET_WM_STATE, by name, without the common prefix).
+struct Placement {
+    Geometry area;
+    bool framed = false;
+    std::set<std::string> states;
+    bool operator==(const Placement&) const = default;
+};
+
+inline void PrintTo(const Placement& p, std::ostream* os) {
+    PrintTo(p.area, os);
+    *os << (p.framed ? ", framed" : ", no frame") << ", states {";
+    for (const std::string& state : p.states) *os << " " << state;
+    *os << " }";
+}
+
+inline Placement placement(Display* display, ::Window window) {
+    return sparingErrors(display, [&] {
+        Placement p;
+        p.area = geometry(display, window);
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                               XA_CARDINAL, &actual, &format, &count, &after, &data) == Success &&
+            data) {
+            const auto* sides = reinterpret_cast<const unsigned long*>(data);
+            p.framed = format == 32 && std::any_of(sides, sides + count, [](unsigned long side) { return side > 0; });
+            XFree(data);
+        }
+        const std::string prefix = "_NET_WM_STATE_";
+        for (const Atom atom : listProperty(display, window, "_NET_WM_STATE", XA_ATOM)) {
+            char* name = XGetAtomName(display, atom);
+            if (!name) continue;
+            const std::string state(name);
+            XFree(name);
+            p.states.insert(state.rfind(prefix, 0) == 0 ? state.substr(prefix.size()) : state);
+        }
+        return p;
+    });
+}
+
+// Has the display report what changes on the screen and in the window
+// manager's properties (the root's children move and its properties
+// change), and on the window itself when one is given, to waitOnDisplay.
+inline void watch(Display* display, ::Window window = 0) {
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask | PropertyChangeMask);
+    if (window)
+        sparingErrors(display, [&] { return XSelectInput(display, window, StructureNotifyMask | PropertyChangeMask); });
+    XFlush(display);
+}
+
+// Waits for a condition on what the display shows, looking again each time
+// it reports an event (see watch). The deadline decides nothing in a
+// working run: it only ends a broken one.
+inline bool waitOnDisplay(Display* display, const std::function<bool()>& condition, double seconds = 60.0) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds * kPatience);
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+        if (condition()) return true;
+        // Events that came in while the condition was looked at.
+        if (XPending(display) > 0) continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return condition();
+        pollfd p{ConnectionNumber(display), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(left));
+    }
+}
+
+// openbox, the stacking window manager of Debian's lighter desktops, on a
+// display for as long as the object lives. Its log goes to a folder of its
+// own, not the home folder.
+class WindowManager {
+public:
+    explicit WindowManager(const std::string& display) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~WindowManager() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // Whether a window manager runs the display: it holds the display's
+    // window-manager selection and names its check window on the root, as
+    // SDL looks for it when its video starts.
+    static bool runs(Display* display) {
+        return sparingErrors(display, [&] {
+            if (XGetSelectionOwner(display, XInternAtom(display, "WM_S0", False)) == 0) return false;
+            const std::set<Atom> named =
+                listProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+            if (named.size() != 1) return false;
+            const ::Window check = *named.begin();
+            return listProperty(display, check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == named;
+        });
+    }
+
+    // Waits until it runs the display (see watch).
+    bool waitUntilRunning(Display* display) const {
+        return pid_ > 0 && waitOnDisplay(display, [&] { return runs(display); });
+    }
+
+private:
+    TempDir cache_;
+    pid_t pid_ = -1;
+};
+
+} // namespace vorn::test
