@@ -381,11 +381,6 @@ protected:
         // The layer meets the display named here when its video starts, at
         // the first window or desktop query.
         setenv("DISPLAY", screen_->name().c_str(), 1);
-        // Mesa's software rasteriser draws on the calling thread: with its
-        // threads, closing the display after the mode switches' resizes
-        // now and then deadlocks them (one has ended, the rest wait for it
-        // at a barrier), which this test is not about.
-        setenv("LP_NUM_THREADS", "0", 1);
         vorn::Application::setInstance(&app_);
         vorn::Platform::instance()->setDesktopSizeForTesting({0, 0});
     }
