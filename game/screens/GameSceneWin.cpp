@@ -134,6 +134,9 @@ bool GameScene::handOverArtifacts() {
     const std::vector<std::string> ids = level->artifacts();
     const std::shared_ptr<vorn::Node> list = findNode("winArtifactsNodelist");
     if (list) {
+        // The parts an earlier win on this screen handed over (before a
+        // replay) are not this win's: they would stand over its caption.
+        list->removeAllChildren();
         list->setSize({120.0f * static_cast<float>(ids.size()), list->getSize().y});
         list->layoutInParent();
     } else {

@@ -61,6 +61,19 @@ bool isValidUtf8(const std::string& text) {
     return true;
 }
 
+std::string cutToWholeCharacters(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    const auto continuation = [&text](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    std::size_t end = limit;
+    std::size_t back = 0;
+    while (end > 0 && back < 3 && continuation(end)) {
+        --end;
+        ++back;
+    }
+    if (continuation(end)) end = limit;
+    return text.substr(0, end);
+}
+
 std::string join(const std::vector<std::string>& parts, const std::string& separator) {
     std::string result;
     for (size_t i = 0; i < parts.size(); ++i) {

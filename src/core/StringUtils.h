@@ -38,5 +38,8 @@ std::size_t utf8Length(const std::string& text, std::size_t at);
 // that a truncated character counts as one piece.
 std::size_t brokenUtf8Length(const std::string& text, std::size_t at);
 bool isValidUtf8(const std::string& text);
+// The longest start of the text that is at most limit bytes and ends
+// between characters: the character that straddles the limit goes whole.
+std::string cutToWholeCharacters(const std::string& text, std::size_t limit);
 
 } // namespace vorn

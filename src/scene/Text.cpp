@@ -9,7 +9,6 @@
 #include "render/Render.h"
 #include "render/fonts/Font.h"
 #include "scene/LoadContext.h"
-#include "widgets/TextInput.h"
 #include "widgets/UiDefaults.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -24,12 +23,14 @@ bool isAligned(int align) { return align >= 1 && align <= 3; }
 
 std::string localText(const std::string& key) { return Localization::instance()->current()->text(key); }
 
-std::string withinMaxLength(const std::string& text, const std::string& name) {
-    if (text.size() <= Text::maxLength) return text;
-    std::string kept = TextInput::cutToWholeCharacters(text, Text::maxLength);
-    log("Text %s: %zu bytes, more than a text node lays out; the first %zu are kept", name.c_str(), text.size(),
-        kept.size());
-    return kept;
+// Of a text longer than a node lays out, the start that it lays out and
+// draws; empty for a text that fits.
+std::string laidOutStart(const std::string& text, const std::string& name) {
+    if (text.size() <= Text::maxLength) return {};
+    std::string start = cutToWholeCharacters(text, Text::maxLength);
+    log("Text %s: %zu bytes, more than a text node lays out; the first %zu are shown", name.c_str(), text.size(),
+        start.size());
+    return start;
 }
 
 void drawAt(Render& render, const DrawData& data, float dx, float dy) {
@@ -43,7 +44,7 @@ void drawAt(Render& render, const DrawData& data, float dx, float dy) {
 
 Text::Text() = default;
 
-Text::Text(const std::string& text) : text_(withinMaxLength(text, "")), displayText_(text_) {}
+Text::Text(const std::string& text) : text_(text), displayText_(text_), laidOutStart_(laidOutStart(text_, "")) {}
 
 Text::~Text() = default;
 
@@ -120,8 +121,9 @@ void Text::onEnterStage() {
 
 void Text::setText(const std::string& text) {
     drawData_.reset();
-    text_ = withinMaxLength(text, name_);
+    text_ = text;
     displayText_ = text_;
+    laidOutStart_ = laidOutStart(text_, name_);
     // Until the next layout the new text is drawn as it is, never the
     // lines of the old one.
     clearWrapping();
@@ -158,7 +160,7 @@ void Text::relayout() {
         clearWrapping();
         return;
     }
-    measuredSize_ = font_->measure(text_);
+    measuredSize_ = font_->measure(laidOut());
     fit_ = 1.0f;
     if (isFillParent() || fixedSize_) {
         wordWrap();
@@ -208,7 +210,7 @@ void Text::wordWrap() {
         clearWrapping();
         return;
     }
-    const std::vector<std::string> words = splitWords(text_);
+    const std::vector<std::string> words = splitWords(laidOut());
     displayText_ = words.front();
     // Only the line being built is measured: the text so far would cost
     // time growing with its length, and a font that measures its widest
@@ -233,6 +235,8 @@ void Text::wordWrap() {
     }
     lines_ = split(displayText_, "\n");
     wrapped_ = true;
+    // What was not laid out follows as it is.
+    displayText_.append(text_, laidOut().size());
 }
 
 float Text::lineOffset(float lineWidth) const {
@@ -247,7 +251,7 @@ float Text::lineOffset(float lineWidth) const {
 void Text::buildDrawData() {
     if (!wrapped_) {
         // Built at the font's size: draw scales a fitted label down.
-        drawData_ = font_->buildDrawData(offset_ / fit_, displayText_, 0.0f);
+        drawData_ = font_->buildDrawData(offset_ / fit_, laidOut(), 0.0f);
         return;
     }
     auto data = std::make_shared<DrawData>();

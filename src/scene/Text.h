@@ -41,16 +41,18 @@ public:
     void onEnterStage() override;
     void onValueChanged(const Value& value) override;
 
-    // The most bytes of text a node lays out: more than a screen shows at
-    // the smallest type. Each frame draws every glyph, so a text of 3 MB
-    // from a texts file took seconds a frame; a longer text is cut, at a
-    // character boundary, with a log line.
+    // The most bytes of text a node lays out and draws: more than a screen
+    // shows at the smallest type. Each frame draws every glyph, so a text of
+    // 3 MB from a texts file took seconds a frame; of a longer text the node
+    // lays out and draws the start that ends at a character boundary within
+    // this bound, with a log line, and keeps the text itself whole.
     static constexpr std::size_t maxLength = 8192;
 
     // Laid out at once on stage; placed in the parent on stage or not.
     void setText(const std::string& text);
     const std::string& getText() const { return text_; }
-    // The text as laid out: with the chosen line breaks once wrapped.
+    // The text with the chosen line breaks once wrapped; past the bound,
+    // the rest of the text follows as it is.
     const std::string& getDisplayText() const { return displayText_; }
     // Both lay the text out again (on stage) and build its glyphs anew.
     void setAlignment(int alignment);
@@ -84,6 +86,8 @@ public:
     const std::shared_ptr<DrawData>& getDrawData() const { return drawData_; }
 
 private:
+    // The part of the text that is laid out and drawn.
+    const std::string& laidOut() const { return laidOutStart_.empty() ? text_ : laidOutStart_; }
     void clearWrapping();
     void wordWrap();
     void singleLineOffsets();
@@ -96,6 +100,9 @@ private:
     std::shared_ptr<Font> font_;
     std::string text_;
     std::string displayText_;
+    // The start of a text longer than maxLength that is laid out; empty
+    // when the whole text is.
+    std::string laidOutStart_;
     bool wrapped_ = false;
     std::vector<std::string> lines_;
     int alignment_ = ALIGN_LEFT;

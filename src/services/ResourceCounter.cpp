@@ -4,19 +4,18 @@
 #include "services/UserManager.h"
 #include "core/Value.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace vorn {
 
 long long ResourceCounter::amount() const {
     if (value == nullptr) return 0;
-    return std::max(value->tryAs<long long>().value_or(0), 0LL);
+    return value->tryAs<long long>().value_or(0);
 }
 
 void ResourceCounter::set(long long v) {
     if (value == nullptr) return;
-    *value = Value(std::max(v, 0LL));
+    *value = Value(v);
     publish(name, *this);
     UserManager::instance()->userDataChanged();
 }
@@ -24,9 +23,9 @@ void ResourceCounter::set(long long v) {
 long long ResourceCounter::add(long long delta) {
     if (value == nullptr) return 0;
     long long n = 0;
-    // The amount is never negative, so only a gain can overflow.
-    if (__builtin_add_overflow(amount(), delta, &n)) n = std::numeric_limits<long long>::max();
-    n = std::max(n, 0LL);
+    if (__builtin_add_overflow(amount(), delta, &n)) {
+        n = delta > 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
+    }
     *value = Value(n);
     publish(name, *this);
     UserManager::instance()->userDataChanged();

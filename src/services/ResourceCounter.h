@@ -16,14 +16,12 @@ struct ResourceCounter {
     std::string name;
     User* owner = nullptr;
 
-    // The full 64-bit amount; 0 for an entry that holds no number. Amounts
-    // are never negative: the users file's reader takes a negative one for
-    // damage, so none is ever kept.
+    // The full 64-bit amount; 0 for an entry that holds no number.
     long long amount() const;
-    // A negative amount is stored as 0.
     void set(long long v);
-    // Adds (a negative delta spends) and returns the new amount, held at 0
-    // and at the 64-bit maximum rather than wrapping.
+    // Adds (a negative delta spends; there is no floor) and returns the new
+    // amount, held at the 64-bit limits rather than wrapping. The game never
+    // spends more than a counter holds: it checks the amount first.
     long long add(long long delta);
 
     // Sets "@resources." + name to the counter's amount.

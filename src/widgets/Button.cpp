@@ -91,12 +91,23 @@ void Button::createDefaultLook() {
 
 void Button::onSetup() {
     if (children().empty()) createDefaultLook();
-    showOnlyChild("default");
+    showOnlyChild(isEnabled() ? "default" : "disabled");
+    // Hover changes the look of an enabled button only: an enter or a leave
+    // queued before the button was disabled (the pointer moving on in the
+    // frame of the click that disabled it) would show it as clickable.
     auto* dispatcher = EventDispatcher::instance();
     dispatcher->listen<MouseEnterEvent>(
-        this, [this](MouseEnterEvent&) { showOnlyChild("active"); }, ListenMode::replace);
+        this,
+        [this](MouseEnterEvent&) {
+            if (isEnabled()) showOnlyChild("active");
+        },
+        ListenMode::replace);
     dispatcher->listen<MouseLeaveEvent>(
-        this, [this](MouseLeaveEvent&) { showOnlyChild("default"); }, ListenMode::replace);
+        this,
+        [this](MouseLeaveEvent&) {
+            if (isEnabled()) showOnlyChild("default");
+        },
+        ListenMode::replace);
 }
 
 bool Button::mouseDown(const glm::vec2& point, eButtonName) {

@@ -8,7 +8,8 @@
 namespace vorn {
 
 // The push button of scene files. Its looks are the direct children named
-// "default", "active", "pressed" and "disabled", one shown at a time. A
+// "default", "active", "pressed" and "disabled", one shown at a time; a
+// disabled button shows "disabled" whatever the pointer does. A
 // release over the enabled button plays the click effect, runs "on_click"
 // and then posts ClickEvent, in that order; every release over it counts,
 // wherever the press began. Press and release act in the routing, the hover

@@ -66,19 +66,6 @@ const std::set<std::string> textKeys = {"font",
 
 } // namespace
 
-std::string TextInput::cutToWholeCharacters(const std::string& text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    // The character that straddles the limit goes whole.
-    std::size_t end = limit;
-    std::size_t back = 0;
-    while (end > 0 && back < 3 && continuation(static_cast<unsigned char>(text[end]))) {
-        --end;
-        ++back;
-    }
-    if (continuation(static_cast<unsigned char>(text[end]))) end = limit;
-    return text.substr(0, end);
-}
-
 std::string TextInput::withoutLastCharacter(const std::string& text) {
     if (text.empty()) return text;
     std::size_t start = text.size() - 1;

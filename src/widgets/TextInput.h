@@ -50,9 +50,6 @@ public:
     Text* textNode() const { return textNode_.get(); }
     Image* cursor() const { return cursor_; }
 
-    // The longest start of the text that is at most limit bytes and ends
-    // between characters.
-    static std::string cutToWholeCharacters(const std::string& text, std::size_t limit);
     // The text without its last character (one byte where the end is no
     // well-formed character).
     static std::string withoutLastCharacter(const std::string& text);

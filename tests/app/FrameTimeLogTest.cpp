@@ -56,15 +56,26 @@ TEST(FrameTimeLog, WritesALinePerPresentedFrameWhenAskedTo) {
     {
         const Variable variable(path);
         vorn::FrameTimeLog frames;
+        // The interval lies between what passed from just after the first
+        // present to just before the second, and from just before the first
+        // to just after the second, whatever the machine's speed.
+        const auto outerStart = std::chrono::steady_clock::now();
         frames.presented(nullptr);
+        const auto innerStart = std::chrono::steady_clock::now();
         app.runScene(std::make_shared<FrameLogScreen>());
+        const auto innerEnd = std::chrono::steady_clock::now();
         frames.presented(app.runningScene().get());
+        const auto outerEnd = std::chrono::steady_clock::now();
         // Readable before the log goes: a tool reads it while the game runs.
         const std::vector<Line> lines = linesOf(vorn::test::readBytes(path));
         ASSERT_EQ(lines.size(), 2u) << vorn::test::readBytes(path);
         EXPECT_EQ(lines[0].ms, 0.0);
         EXPECT_EQ(lines[0].screen, "-");
-        EXPECT_GE(lines[1].ms, 0.0);
+        // Written to the microsecond.
+        constexpr double rounding = 0.0005;
+        const auto ms = [](auto from, auto to) { return std::chrono::duration<double, std::milli>(to - from).count(); };
+        EXPECT_GE(lines[1].ms, ms(innerStart, innerEnd) - rounding);
+        EXPECT_LE(lines[1].ms, ms(outerStart, outerEnd) + rounding);
         EXPECT_EQ(lines[1].screen, "FrameLogScreen");
         // The epoch is written to the microsecond: the clock the tool's own moments come from.
         EXPECT_GE(lines[0].epoch, before - 1.0);

@@ -56,6 +56,32 @@ TEST(StringUtils, SplitWordsKeepsEmptyPiecesOfBlankRuns) {
     EXPECT_EQ(vorn::splitWords("tab\tstays"), (Pieces{"tab\tstays"}));
 }
 
+// The text input's limit and the text node's bound both cut here: never
+// inside a character, and a run of stray bytes longer than any character
+// is cut where the limit falls.
+TEST(StringUtils, CutToWholeCharactersEndsBetweenCharacters) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string kept;
+    };
+    const std::string eAcute = "\xC3\xA9";
+    const std::string grin = "\xF0\x9F\x98\x80";
+    const std::vector<Case> cases = {
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc"},
+        {"abc", 0, ""},
+        {"ab" + eAcute, 3, "ab"},
+        {"ab" + eAcute, 4, "ab" + eAcute},
+        {"a" + grin + "b", 4, "a"},
+        {"a" + grin + "b", 5, "a" + grin},
+        {"a\x80\x80\x80\x80\x80", 5, "a\x80\x80\x80\x80"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vorn::cutToWholeCharacters(c.text, c.limit), c.kept) << "'" << c.text << "' at " << c.limit;
+    }
+}
+
 TEST(StringUtils, TrimDropsOnlyTheWhiteSpaceAtBothEnds) {
     struct Case {
         std::string text, trimmed;

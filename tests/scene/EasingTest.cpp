@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -98,11 +99,17 @@ TEST_P(EasingCurve, MatchesItsFormulaAtTheEndsQuartersAndMiddle) {
 INSTANTIATE_TEST_SUITE_P(AllCurves, EasingCurve, ::testing::ValuesIn(formulas()),
                          [](const ::testing::TestParamInfo<Formula>& param) { return param.param.name; });
 
-TEST(Easing, TheTableHoldsTheThirtyOneNamesOnce) {
+// A curve added to the table without its formula here would go untested
+// by the curves above: every row must find one, and every name is there once.
+TEST(Easing, EveryCurveOfTheTableHasItsFormulaHereAndItsNameOnce) {
     std::set<std::string> names;
-    for (const vorn::EasingCurve& curve : vorn::easingCurves()) names.insert(std::string(curve.name));
-    EXPECT_EQ(names.size(), 31u);
-    EXPECT_EQ(vorn::easingCurves().size(), 31u);
+    for (const vorn::EasingCurve& curve : vorn::easingCurves()) {
+        const std::string name(curve.name);
+        EXPECT_TRUE(names.insert(name).second) << name << " is in the table twice";
+        const bool tested =
+            std::any_of(formulas().begin(), formulas().end(), [&name](const Formula& f) { return f.name == name; });
+        EXPECT_TRUE(tested) << name << " has no formula in this test";
+    }
     for (const Formula& formula : formulas()) EXPECT_TRUE(names.contains(formula.name)) << formula.name;
 }
 

@@ -18,6 +18,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <ostream>
@@ -455,36 +456,52 @@ TEST_F(TextTest, SceneFilesMakeTextsWithLocalisedTextsAndTheDefaultFontForOtherN
     EXPECT_TRUE(vorn::NodeFactory::instance().knows("text"));
 }
 
-// A texts file may hold a text of megabytes: drawn whole, 3 MB took seconds
-// a frame and gigabytes of glyph quads. A node keeps the first
-// Text::maxLength bytes, ending between characters, and says so once; the
-// frame draws no more glyphs than that.
-TEST_F(TextTest, ATextBeyondTheLongestANodeShowsIsCutOnceAtACharacter) {
-    // Two-byte characters, the cut falling inside one of them.
+// A texts file may hold a text of megabytes: laid out and drawn whole, 3 MB
+// took seconds a frame and gigabytes of glyph quads. A node keeps the text
+// whole, lays out and draws its first Text::maxLength bytes, ending between
+// characters, and says so once.
+TEST_F(TextTest, ATextBeyondTheLongestANodeShowsIsKeptWholeAndDrawnWithinTheBound) {
+    // Two-byte characters, the bound falling inside one of them.
     std::string huge = "a";
-    while (huge.size() < 100000) huge += "\xC3\xA9 mot ";
+    while (huge.size() < 20 * 1024) huge += "\xC3\xA9 mot ";
+    const std::string shown = vorn::cutToWholeCharacters(huge, Text::maxLength);
+    ASSERT_EQ(shown.size(), Text::maxLength - 1);
+    const auto glyphs = [](const std::string& s) {
+        return static_cast<std::size_t>(
+            std::count_if(s.begin(), s.end(), [](char c) { return c != ' ' && c != '\n'; }));
+    };
     vorn::Localization::instance()->current()->setText("huge", huge);
     vorn::test::LogCapture log;
     start("<scene><text name=\"t\" key=\"huge\" w=\"400\"/><text name=\"label\" key=\"huge\"/></scene>");
     const std::size_t quads = frame().size();
     const std::string logged = log.text();
     for (const char* name : {"t", "label"}) {
-        const std::string& kept = text(name)->getText();
-        EXPECT_GE(kept.size(), vorn::Text::maxLength - 3) << name;
-        EXPECT_LE(kept.size(), vorn::Text::maxLength) << name;
-        EXPECT_EQ(kept, huge.substr(0, kept.size())) << name;
-        EXPECT_TRUE(vorn::isValidUtf8(kept)) << name;
+        // Compared whole, reported by length: a failure need not print 20 KB twice.
+        EXPECT_EQ(text(name)->getText().size(), huge.size()) << name;
+        EXPECT_TRUE(text(name)->getText() == huge) << name;
         EXPECT_EQ(log.count(std::string("Text ") + name + ": " + std::to_string(huge.size()) +
-                            " bytes, more than a text node lays out; the first " + std::to_string(kept.size()) +
-                            " are kept"),
+                            " bytes, more than a text node lays out; the first " + std::to_string(shown.size()) +
+                            " are shown"),
                   1)
             << logged.substr(0, 2000);
     }
-    EXPECT_LE(quads, 2 * vorn::Text::maxLength);
-    // A text that fits is kept whole, and nothing is said.
+    EXPECT_TRUE(text("label")->getDisplayText() == huge);
+    // The wrapped text breaks lines at its own blanks, in the start alone.
+    std::string unbroken = text()->getDisplayText();
+    std::replace(unbroken.begin(), unbroken.end(), '\n', ' ');
+    EXPECT_TRUE(unbroken == huge);
+    EXPECT_GT(text()->getLines().size(), 1u);
+    EXPECT_TRUE(vorn::join(text()->getLines(), " ") == shown);
+    std::size_t longestMeasured = 0;
+    for (const std::string& measured : font->measured) longestMeasured = std::max(longestMeasured, measured.size());
+    EXPECT_LE(longestMeasured, Text::maxLength);
+    EXPECT_EQ(quads, 2 * glyphs(shown));
+
+    // A text that fits is laid out whole, and nothing is said.
     vorn::test::LogCapture quiet;
-    text()->setText(huge.substr(0, 100));
-    EXPECT_EQ(text()->getText(), huge.substr(0, 100));
+    text("label")->setText(huge.substr(0, 100));
+    EXPECT_EQ(text("label")->getText(), huge.substr(0, 100));
+    EXPECT_EQ(frame().size(), glyphs(shown) + glyphs(huge.substr(0, 100)));
     EXPECT_EQ(quiet.count("more than a text node lays out"), 0);
 }
 

@@ -377,6 +377,54 @@ TEST_F(MapSceneTest, DeletingAPlayerAsksFirst) {
     EXPECT_EQ(popup->getColor().r, 1.0f);
 }
 
+// Delete looks as it acts after every add and delete, through the screen's
+// own clicks: each moves the pointer and clicks in one frame, so the leave
+// of the button that opened the question arrives after the Yes that
+// disabled Delete.
+TEST_F(MapSceneTest, TheDeleteButtonLooksAsItActsAfterEveryAddAndDelete) {
+    vorn::User* ann = addPlayer("Ann");
+    ann->setValue(vorn::Value(true), "welcomeTutorialShown");
+    const auto map = openMap();
+    const auto remove = find("deleteUserButton");
+    ASSERT_TRUE(remove);
+    const auto lookAgrees = [&](const char* when) {
+        const bool several = vorn::DataSource::get("@users.more_then_one")->value().asBool();
+        EXPECT_EQ(several, vorn::UserManager::instance()->users().size() > 1) << when;
+        EXPECT_EQ(remove->isEnabled(), several) << when;
+        std::vector<std::string> shown;
+        for (const auto& look : remove->children()) {
+            if (look->isVisible()) shown.push_back(look->getName());
+        }
+        EXPECT_EQ(shown, std::vector<std::string>{several ? "default" : "disabled"}) << when;
+    };
+    vorn::VM::execute("pushAndSetState('users')");
+    frames(0.5f);
+    lookAgrees("one player");
+    for (const char* name : {"Bob", "Cy"}) {
+        click(centreOf(*find("addUserButton")));
+        frames(0.5f);
+        vorn::DataSource::get("new_user_name")->set(vorn::Value(name));
+        click(centreOf(*find("newUserOk")));
+        frames(0.5f);
+        lookAgrees(name);
+    }
+    for (const char* left : {"two left", "one left"}) {
+        click(centreOf(*remove));
+        frames(0.5f);
+        ASSERT_EQ(map->getCurrentState(), "delete_user") << left;
+        click(centreOf(*find("deleteUserYes")));
+        frames(0.5f);
+        lookAgrees(left);
+        // Over it and away again.
+        run.app.mouseMove(centreOf(*remove), vorn::BUTTON_LEFT);
+        frames(0.1f);
+        run.app.mouseMove({5.0f, 5.0f}, vorn::BUTTON_LEFT);
+        frames(0.1f);
+        lookAgrees(left);
+    }
+    EXPECT_EQ(vorn::UserManager::instance()->users().size(), 1u);
+}
+
 TEST_F(MapSceneTest, TheAddButtonClosesAtSevenPlayers) {
     for (int i = 0; i < 6; ++i) addPlayer("P" + std::to_string(i))->setValue(vorn::Value(true), "welcomeTutorialShown");
     const auto map = openMap();

@@ -144,4 +144,33 @@ TEST_F(WinArtifacts, ThePlayersCollectionKeepsTheWonPartsInTheirRecord) {
     EXPECT_EQ(shownCaption(), "0");
 }
 
+// "Play again" on the same screen, then a second win: the part handed over
+// the first time is held now, so the popup says that there is none, and no
+// picture of it stands over that caption.
+TEST_F(WinArtifacts, AReplayWonAgainShowsNoPartOfTheWinBefore) {
+    ArtifactHandover::use(nullptr);
+    ArtifactManager::instance()->publishCounts();
+    open("6");
+    game->win();
+    step(4.0f);
+    ASSERT_EQ(list()->children().size(), 1u);
+    EXPECT_EQ(shownCaption(), "1");
+    EXPECT_EQ(game->getCurrentState(), "win");
+
+    const std::shared_ptr<vorn::Node> replay = game->findNode("winReplay");
+    ASSERT_TRUE(replay);
+    const glm::vec3 at = replay->getWorldCenter();
+    game->mouseDown({at.x, at.y}, vorn::BUTTON_LEFT);
+    game->mouseUp({at.x, at.y}, vorn::BUTTON_LEFT);
+    step(1.0f);
+    ASSERT_FALSE(game->isWon());
+    EXPECT_NE(game->getCurrentState(), "win");
+
+    game->win();
+    step(4.0f);
+    EXPECT_EQ(game->getCurrentState(), "win");
+    EXPECT_TRUE(list()->children().empty());
+    EXPECT_EQ(shownCaption(), "0");
+}
+
 } // namespace

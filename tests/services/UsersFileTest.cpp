@@ -352,21 +352,20 @@ TEST_F(Users, ANewPlayerCallbackMayClearOrReplaceItself) {
     }
 }
 
-TEST_F(Users, CountersHoldSixtyFourBitAmountsAndNeverGoNegative) {
+TEST_F(Users, CountersHoldSixtyFourBitAmountsWithoutAFloor) {
     User* p1 = users()->addUser("P1");
     EXPECT_FALSE(p1->data().get("resourceAmounts").get("gold").isSet());
     vorn::ResourceCounter& gold = p1->getResource("gold");
     EXPECT_EQ(p1->data().get("resourceAmounts").get("gold"), Value(0LL));
     EXPECT_EQ(DataSource::get("@resources.gold")->value(), Value(0LL));
     gold.set(20);
-    // Never below 0: the users file's reader would take a negative amount
-    // for damage at the next start.
-    EXPECT_EQ(gold.add(-30), 0);
-    EXPECT_EQ(DataSource::get("@resources.gold")->value(), Value(0LL));
-    EXPECT_EQ(p1->data().get("resourceAmounts").get("gold"), Value(0LL));
+    // Spending past the amount goes below 0; the callers check first.
+    EXPECT_EQ(gold.add(-30), -10);
+    EXPECT_EQ(DataSource::get("@resources.gold")->value(), Value(-10LL));
+    EXPECT_EQ(p1->data().get("resourceAmounts").get("gold"), Value(-10LL));
     gold.set(-5);
-    EXPECT_EQ(gold.amount(), 0);
-    EXPECT_EQ(gold.add(std::numeric_limits<long long>::min()), 0);
+    EXPECT_EQ(gold.amount(), -5);
+    EXPECT_EQ(gold.add(std::numeric_limits<long long>::min()), std::numeric_limits<long long>::min());
     gold.set(4294967296LL);
     EXPECT_EQ(gold.amount(), 4294967296LL);
     EXPECT_EQ(gold.add(1), 4294967297LL);

@@ -1,5 +1,6 @@
 // Every test process gets a per-user folder of its own, so that logs and
-// profiles written by a test never reach the real home folder; and every
+// profiles written by a test never reach the real home folder, and the
+// surroundings its tests need whoever starts it; and every
 // test starts from the process's first state (see ProcessState.h), so that
 // the tests pass run one by one or all in one process, in any order.
 #include <gtest/gtest.h>
@@ -21,7 +22,13 @@ int main(int argc, char** argv) {
     setenv("HOME", home->path().c_str(), 1);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // What the tests need of their surroundings is set here, not left to
+    // whoever starts the program: a message box with nobody to answer it
+    // would wait for ever, a hardware driver would draw other pixels than
+    // the probes expect, and a sound device would play aloud.
+    setenv("VORN_HEADLESS", "1", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     testing::UnitTest::GetInstance()->listeners().Append(new vorn::test::ProcessStateReset(home->path(), cache));
     const int result = RUN_ALL_TESTS();
     home.reset();

@@ -144,6 +144,33 @@ TEST_F(Buttons, TheLooksFollowHoverPressReleaseAndTheEnabledFlag) {
     EXPECT_EQ(visibleChildren(*b), std::vector<std::string>{"default"});
 }
 
+// Hover queued before the button was disabled (the pointer moving on in the
+// frame of the click that disabled it) must not make it look clickable, nor
+// may any hover after; a button disabled in its file looks it from set-up.
+TEST_F(Buttons, ADisabledButtonKeepsItsDisabledLookThroughHover) {
+    start(R"~(<scene>
+  <button name="b" x="100" y="100" w="200" h="60">
+    <container name="default"/><container name="active"/><container name="disabled"/>
+  </button>
+  <button name="off" x="100" y="300" w="200" h="60" enabled="0">
+    <container name="default"/><container name="active"/><container name="disabled"/>
+  </button>
+</scene>)~");
+    auto b = find<Button>("b");
+    EXPECT_EQ(visibleChildren(*find("off")), std::vector<std::string>{"disabled"});
+    move(150, 120);
+    b->setEnabled(false);
+    deliver();
+    EXPECT_EQ(visibleChildren(*b), std::vector<std::string>{"disabled"});
+    move(500, 500);
+    deliver();
+    EXPECT_EQ(visibleChildren(*b), std::vector<std::string>{"disabled"});
+    b->setEnabled(true);
+    move(150, 120);
+    deliver();
+    EXPECT_EQ(visibleChildren(*b), std::vector<std::string>{"active"});
+}
+
 TEST_F(Buttons, APressedButtonWithoutAPressedLookShowsActiveAndADisabledOneWithoutALookShowsNothing) {
     start(R"~(<scene><button name="b" w="100" h="40">
       <container name="default"/><container name="active"/></button></scene>)~");
