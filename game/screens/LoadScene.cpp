@@ -12,7 +12,7 @@
 #include "services/AchievementManager.h"
 #include "screens/LevelList.h"
 #include "screens/MahjongApp.h"
-#include "screens/MapScene.h"
+#include "screens/ScreenLinks.h"
 #include "screens/TreeLog.h"
 #include "widgets/TextInput.h"
 
@@ -180,11 +180,7 @@ void LoadScene::onUpdate(float) {
 }
 
 void LoadScene::finishLoading() {
-    vorn::VM::registerFunction("toMap", std::function<void()>([] {
-                                   if (vorn::Application* app = vorn::Application::instance()) {
-                                       app->runScene(std::make_shared<MapScene>(), "appear");
-                                   }
-                               }));
+    vorn::VM::registerFunction("toMap", std::function<void()>([] { screenLinks::toMap(); }));
     vorn::VM::registerFunction("addUser", std::function<void()>(&LoadScene::addFirstUser));
     vorn::VM::registerFunction("closeUsersNotice", std::function<void()>([] {
                                    if (const auto scene = vorn::Application::running<LoadScene>()) {
@@ -254,11 +250,7 @@ void LoadScene::addFirstUser() {
     const std::string name = vorn::DataSource::get("new_user_name")->value().toString();
     if (name.empty()) return;
     if (!vorn::UserManager::instance()->addUser(name)) return;
-    if (vorn::Application* app = vorn::Application::instance()) app->runScene(std::make_shared<MapScene>(), "appear");
+    screenLinks::toMap();
 }
 
-void LoadScene::goToMap() {
-    if (vorn::Application* app = vorn::Application::instance()) {
-        app->runScene(std::make_shared<MapScene>(), "appear_from_load");
-    }
-}
+void LoadScene::goToMap() { screenLinks::toMap("appear_from_load"); }
