@@ -156,8 +156,6 @@ void LoadScene::preloadThread(const std::shared_ptr<Queue>& queue, const vorn::V
 }
 
 void LoadScene::onUpdate(float) {
-    // Going on to the next screen releases this one.
-    const std::shared_ptr<vorn::Node> self = weak_from_this().lock();
     const std::uint32_t before = loaded_;
     if (queue_) {
         std::shared_ptr<vorn::Resource> resource;
