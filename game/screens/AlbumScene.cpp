@@ -14,7 +14,7 @@
 #include "screens/ArtifactPartNode.h"
 #include "screens/ArtifactPlaceNode.h"
 #include "screens/GoOn.h"
-#include "screens/MapScene.h"
+#include "screens/ScreenLinks.h"
 #include "screens/TreeLog.h"
 
 #include <memory>
@@ -50,11 +50,7 @@ AlbumScene::~AlbumScene() {
 }
 
 void AlbumScene::setupScripting() {
-    vorn::VM::registerFunction("toMap", std::function<void()>([] {
-                                   if (vorn::Application* app = vorn::Application::instance()) {
-                                       app->runScene(std::make_shared<MapScene>(), "appear");
-                                   }
-                               }));
+    vorn::VM::registerFunction("toMap", std::function<void()>([] { screenLinks::toMap(); }));
     vorn::VM::registerFunction("prevPage", std::function<void()>([] {
                                    if (const auto album = vorn::Application::running<AlbumScene>()) album->prevPage();
                                }));
@@ -86,7 +82,7 @@ void AlbumScene::stopListening() {
 void AlbumScene::onEnterStage() {
     if (!fileRead_) {
         // Nothing to place parts on, and no button back: the map again.
-        goOn::atFirstFrame(*this, "cannot be read; back to the map", [] { return std::make_shared<MapScene>(); });
+        goOn::atFirstFrame(*this, "cannot be read; back to the map", [] { screenLinks::toMap(); });
         return;
     }
     // Entering again after leaving: the listener went with the exit.

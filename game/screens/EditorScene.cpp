@@ -9,9 +9,9 @@
 #include "mahjong/EditorBoard.h"
 #include "scene/DataSourceListener.h"
 #include "screens/BackgroundIndex.h"
-#include "screens/GameScene.h"
 #include "screens/GoOn.h"
 #include "screens/Level.h"
+#include "screens/ScreenLinks.h"
 #include "screens/TreeLog.h"
 #include "widgets/Button.h"
 #include "widgets/SpinBox.h"
@@ -33,12 +33,6 @@ std::function<void()> onEditor(void (EditorScene::*operation)()) {
     return [operation] {
         if (const auto editor = vorn::Application::running<EditorScene>()) ((*editor).*operation)();
     };
-}
-
-void playLevel(const std::shared_ptr<Level>& level) {
-    vorn::Application* app = vorn::Application::instance();
-    if (!app || !level) return;
-    app->runScene(std::make_shared<GameScene>(level), "appear");
 }
 
 vorn::EventListener* listenTo(const char* source, std::function<void()> call) {
@@ -119,7 +113,7 @@ void EditorScene::onChildrenEnteredStage() {
         // Nothing could be edited, and an editor read from no file has no
         // button back either: the level is played again.
         goOn::atFirstFrame(*this, "has no node \"board\" to show the layout in; the level is played again",
-                           [level = level] { return level ? std::make_shared<GameScene>(level) : nullptr; });
+                           [level = level] { screenLinks::toGame(level); });
         return;
     }
     if (!level) {
@@ -230,10 +224,10 @@ void EditorScene::saveLevel() {
     vorn::log("EditorScene: level %s saved to %s: %zu places, mode %d, %d bears, background %s",
               levelName(level.get()).c_str(), level->path.c_str(), level->places.size(), level->mode,
               level->bearsCount, level->background.c_str());
-    playLevel(level);
+    screenLinks::toGame(level);
 }
 
-void EditorScene::exitEditor() { playLevel(level); }
+void EditorScene::exitEditor() { screenLinks::toGame(level); }
 
 void EditorScene::setupScripting() {
     vorn::VM::registerFunction("save", onEditor(&EditorScene::saveLevel));

@@ -15,10 +15,9 @@
 #include "mahjong/Tile.h"
 #include "scene/ActionManager.h"
 #include "scene/SimpleActions.h"
-#include "screens/EditorScene.h"
 #include "screens/Level.h"
 #include "screens/MahjongApp.h"
-#include "screens/MapScene.h"
+#include "screens/ScreenLinks.h"
 #include "screens/TreeLog.h"
 
 #include <algorithm>
@@ -299,7 +298,7 @@ bool GameScene::keyDown(int key) {
     if (!app || !app->isDevMode()) return vorn::Scene::keyDown(key);
     switch (key) {
     case vorn::KEY_F4:
-        app->runScene(std::make_shared<EditorScene>(level), "appear");
+        screenLinks::toEditor(level);
         return true;
     case vorn::KEY_L:
         developerActionUsed = true;
@@ -331,11 +330,7 @@ void GameScene::setupScripting() {
     vorn::VM::registerFunction("undo", onGame(&GameScene::undo));
     vorn::VM::registerFunction("hint", onGame(&GameScene::hint));
     vorn::VM::registerFunction("hideTutorial", onGame(&GameScene::closeTutorial));
-    vorn::VM::registerFunction("toMap", std::function<void()>([] {
-                                   if (vorn::Application* app = vorn::Application::instance()) {
-                                       app->runScene(std::make_shared<MapScene>(), "appear");
-                                   }
-                               }));
+    vorn::VM::registerFunction("toMap", std::function<void()>([] { screenLinks::toMap(); }));
     vorn::VM::registerFunction("buyPowerupPack",
                                std::function<void(const std::string&)>(&GameScene::buyPowerupPack));
 }

@@ -13,7 +13,7 @@ namespace goOn {
 void now(vorn::Scene& screen, const std::string& why, const NextScreen& next) {
     if (vorn::Application::running().get() != &screen) return;
     vorn::log("%s: %s", screen.file().c_str(), why.c_str());
-    if (const std::shared_ptr<vorn::Scene> scene = next()) vorn::Application::instance()->runScene(scene, "appear");
+    next();
 }
 
 void atFirstFrame(vorn::Scene& screen, const std::string& why, NextScreen next) {

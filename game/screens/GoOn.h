@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace vorn {
@@ -12,10 +11,11 @@ class Scene;
 // unreadable or lacking what ends the screen: the next screen instead.
 namespace goOn {
 
-using NextScreen = std::function<std::shared_ptr<vorn::Scene>()>;
+// Makes the next screen current (a switch of screenLinks).
+using NextScreen = std::function<void()>;
 
-// Logs "<screen's file>: <why>" and makes next's screen current, unless
-// the screen has already been left.
+// Logs "<screen's file>: <why>" and goes on to the next screen, unless the
+// screen has already been left.
 void now(vorn::Scene& screen, const std::string& why, const NextScreen& next);
 // The same at the screen's first frame: never while the application is
 // still making the screen current. Nothing happens if the screen has

@@ -12,7 +12,7 @@
 #include "services/AchievementManager.h"
 #include "screens/LevelList.h"
 #include "screens/MahjongApp.h"
-#include "screens/MapScene.h"
+#include "screens/ScreenLinks.h"
 #include "screens/TreeLog.h"
 #include "widgets/TextInput.h"
 
@@ -101,11 +101,16 @@ LoadScene::LoadScene() : vorn::Scene(vorn::Application::instance()) {}
 LoadScene::~LoadScene() = default;
 
 void LoadScene::onSetup() {
+    // A reload of a screen that has loaded everything: the reload has read
+    // the file, and no preload follows to fill a cleared cache.
+    if (finished_) return;
     vorn::ResourceManager::instance()->clearCache();
     fileRead_ = load("data/scenes/logo.sg.xml");
 }
 
 void LoadScene::onEnterStage() {
+    // A reload while the screen waits for the player: nothing to load again.
+    if (finished_) return;
     vorn::Scheduler::instance()->add(this);
     preloadList_ = vorn::Value::fromPlistFile(vorn::ResourceManager::instance()->getPath("data/preload.plist"));
     total_ = preloadList_.type() == vorn::Value::ARRAY ? preloadList_.size() : 0;
@@ -121,6 +126,17 @@ void LoadScene::onEnterStage() {
 }
 
 void LoadScene::onExitStage() { vorn::Scheduler::instance()->remove(this); }
+
+void LoadScene::reload() {
+    vorn::Scene::reload();
+    if (!finished_ || getCurrentState() != "new_user") return;
+    // The popup came back with the scene's state; its name field is a new
+    // one, which takes the name typed so far and the keyboard.
+    if (const std::shared_ptr<vorn::TextInput> input = nameInput()) {
+        input->setText(vorn::DataSource::get("new_user_name")->value().toString());
+        setFocus(input);
+    }
+}
 
 void LoadScene::stopPreloading() {
     Workers& w = workers();
@@ -156,8 +172,6 @@ void LoadScene::preloadThread(const std::shared_ptr<Queue>& queue, const vorn::V
 }
 
 void LoadScene::onUpdate(float) {
-    // Going on to the next screen releases this one.
-    const std::shared_ptr<vorn::Node> self = weak_from_this().lock();
     const std::uint32_t before = loaded_;
     if (queue_) {
         std::shared_ptr<vorn::Resource> resource;
@@ -176,15 +190,12 @@ void LoadScene::onUpdate(float) {
     if (loaded_ < total_) return;
     if (!vorn::UserManager::instance()->isLoaded()) return;
     vorn::Scheduler::instance()->remove(this);
+    finished_ = true;
     finishLoading();
 }
 
 void LoadScene::finishLoading() {
-    vorn::VM::registerFunction("toMap", std::function<void()>([] {
-                                   if (vorn::Application* app = vorn::Application::instance()) {
-                                       app->runScene(std::make_shared<MapScene>(), "appear");
-                                   }
-                               }));
+    vorn::VM::registerFunction("toMap", std::function<void()>([] { screenLinks::toMap(); }));
     vorn::VM::registerFunction("addUser", std::function<void()>(&LoadScene::addFirstUser));
     vorn::VM::registerFunction("closeUsersNotice", std::function<void()>([] {
                                    if (const auto scene = vorn::Application::running<LoadScene>()) {
@@ -249,7 +260,7 @@ void LoadScene::openNewUserPopup() {
     pushState();
     setState("new_user");
     treeLog::later(*this, "LoadScene", "new player", 0.5f);
-    auto input = std::dynamic_pointer_cast<vorn::TextInput>(findNode("new_user_text_input"));
+    const std::shared_ptr<vorn::TextInput> input = nameInput();
     if (!input) {
         vorn::log("LoadScene: no text input \"new_user_text_input\"; the name is not suggested");
         return;
@@ -258,15 +269,15 @@ void LoadScene::openNewUserPopup() {
     setFocus(input);
 }
 
+std::shared_ptr<vorn::TextInput> LoadScene::nameInput() const {
+    return std::dynamic_pointer_cast<vorn::TextInput>(findNode("new_user_text_input"));
+}
+
 void LoadScene::addFirstUser() {
     const std::string name = vorn::DataSource::get("new_user_name")->value().toString();
     if (name.empty()) return;
     if (!vorn::UserManager::instance()->addUser(name)) return;
-    if (vorn::Application* app = vorn::Application::instance()) app->runScene(std::make_shared<MapScene>(), "appear");
+    screenLinks::toMap();
 }
 
-void LoadScene::goToMap() {
-    if (vorn::Application* app = vorn::Application::instance()) {
-        app->runScene(std::make_shared<MapScene>(), "appear_from_load");
-    }
-}
+void LoadScene::goToMap() { screenLinks::toMap("appear_from_load"); }

@@ -11,6 +11,7 @@
 
 namespace vorn {
 class Resource;
+class TextInput;
 }
 
 // The loading screen, "data/scenes/logo.sg.xml". A worker loads every
@@ -20,7 +21,9 @@ class Resource;
 // the users file is read, the screen goes on to the map, or first asks a
 // new player's name in its "new_user" popup; a users file that is there
 // but could not be read is told of first, in the "users_unreadable" popup,
-// and a folder that takes no file in the "folder_unwritable" one.
+// and a folder that takes no file in the "folder_unwritable" one. The
+// developer's reload of a screen that waits so keeps its popup and loads
+// nothing again.
 //
 // The worker owns what it works with (its copy of the list and its share
 // of the hand-over queue), so the screen may go away while it still loads.
@@ -35,6 +38,9 @@ public:
     // "startPreload") must not be updated again.
     void onExitStage() override;
     void onUpdate(float dt) override;
+    // Once everything is loaded: the popup the screen waits on stays, and
+    // nothing is loaded again.
+    void reload() override;
 
     // "addUser": the first player, named by "new_user_name", then the map.
     static void addFirstUser();
@@ -70,6 +76,8 @@ private:
     // To the map, or first to the new player's popup.
     void goOn();
     void openNewUserPopup();
+    // The popup's name field; null without one.
+    std::shared_ptr<vorn::TextInput> nameInput() const;
     // The popup's first offer: the system's user name, else "Player".
     static std::string suggestedName();
 
@@ -80,4 +88,6 @@ private:
     std::shared_ptr<Queue> queue_;
     std::thread::id workerId_;
     bool fileRead_ = false;
+    // Everything loaded: the screen goes on, or waits for the player.
+    bool finished_ = false;
 };

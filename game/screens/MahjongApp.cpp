@@ -9,10 +9,9 @@
 #include "core/ResourceManager.h"
 #include "services/User.h"
 #include "services/UserManager.h"
-#include "screens/GalleryScene.h"
 #include "screens/LoadScene.h"
 #include "screens/ProfileKeys.h"
-#include "screens/SplashScene.h"
+#include "screens/ScreenLinks.h"
 #include "widgets/UiDefaults.h"
 
 #include "platform/win32.h"
@@ -61,7 +60,7 @@ void MahjongApp::setup() {
     // VORN_DEMO=gallery shows the widget gallery instead of the game.
     const char* demo = std::getenv("VORN_DEMO");
     if (demo && std::strcmp(demo, "gallery") == 0) {
-        runScene(std::make_shared<GalleryScene>(this));
+        screenLinks::toGallery();
         return;
     }
     vorn::UiDefaults::instance()->setDefaultFont(vorn::ResourceManager::instance()->getFont("ubuntu.bold.ttf", 20.0f));
@@ -82,7 +81,7 @@ void MahjongApp::setup() {
     if (!multiUser && !users->currentUser()) users->addUser("user");
 
     setOrtho();
-    runScene(std::make_shared<SplashScene>(), "appear");
+    screenLinks::toSplash();
     vorn::PurchaseManager::instance()->loadProducts();
 }
 

@@ -128,11 +128,7 @@ void MapScene::setupScripting() {
     vorn::VM::registerFunction("playNext", std::function<void()>([] {
                                    if (const auto map = vorn::Application::running<MapScene>()) map->playNext();
                                }));
-    vorn::VM::registerFunction("openAlbum", std::function<void()>([] {
-                                   vorn::Application* app = vorn::Application::instance();
-                                   const std::shared_ptr<vorn::Scene> album = screenLinks::makeAlbumScene();
-                                   if (app && album) app->runScene(album, "appear");
-                               }));
+    vorn::VM::registerFunction("openAlbum", std::function<void()>(&screenLinks::toAlbum));
     vorn::VM::registerFunction("addUser", std::function<void()>([] {
                                    if (const auto map = vorn::Application::running<MapScene>()) map->addUser();
                                }));
@@ -154,9 +150,7 @@ void MapScene::play(const std::string& uid) {
         return;
     }
     vorn::log("map: play level %s", uid.c_str());
-    vorn::Application* app = vorn::Application::instance();
-    const std::shared_ptr<vorn::Scene> game = screenLinks::makeGameScene(level);
-    if (app && game) app->runScene(game, "appear");
+    screenLinks::toGame(level);
 }
 
 void MapScene::playNext() {

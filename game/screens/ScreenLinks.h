@@ -2,21 +2,36 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace vorn {
 class Scene;
 }
 class Level;
 
-// What the map asks of the screens and the artifact collection that are
-// built beside it, in one place, so that tests can put screens of their
-// own in place of the game screen and the album.
+// Every switch from one screen of the game to the next, in one place: a
+// screen asks for the switch, and the steps of each (which screen is made,
+// from which entry state) are here. Also what the map asks of the artifact
+// collection. Tests may put screens of their own in place of the game
+// screen and the album.
 namespace screenLinks {
 
-// The game screen for a level; null without a level.
-std::shared_ptr<vorn::Scene> makeGameScene(const std::shared_ptr<Level>& level);
-// The album; null without one.
-std::shared_ptr<vorn::Scene> makeAlbumScene();
+// The studio's splash, the game's first screen.
+void toSplash();
+// The widget gallery, shown in place of the game.
+void toGallery();
+// The loading screen, once the splash is over.
+void toLoading();
+// A new map, entered from entryState: "appear_from_load" after the loading
+// screen, "appear" from everywhere else.
+void toMap(const std::string& entryState = "appear");
+// The game screen for a level; nothing without a level.
+void toGame(const std::shared_ptr<Level>& level);
+// The album.
+void toAlbum();
+// The level editor on a level.
+void toEditor(const std::shared_ptr<Level>& level);
+
 // Publishes "collectedPartsAvailable" and "collectedPartsCount" for the
 // selected player.
 void publishArtifactCounts();

@@ -4,7 +4,7 @@
 #include "core/EventDispatcher.h"
 #include "core/VM.h"
 #include "screens/GoOn.h"
-#include "screens/LoadScene.h"
+#include "screens/ScreenLinks.h"
 #include "screens/TreeLog.h"
 #include "widgets/Slideshow.h"
 
@@ -20,8 +20,6 @@ vorn::Node::Children slideshowsOf(const vorn::Node& root) {
         [](const std::shared_ptr<vorn::Node>& node) { return dynamic_cast<vorn::Slideshow*>(node.get()) != nullptr; },
         true, false);
 }
-
-std::shared_ptr<vorn::Scene> loadingScreen() { return std::make_shared<LoadScene>(); }
 
 } // namespace
 
@@ -40,7 +38,7 @@ void SplashScene::onEnterStage() {
         goOn::atFirstFrame(*this,
                            fileRead_ ? "no slideshow ends the splash; the loading screen follows"
                                      : "cannot be read; the loading screen follows",
-                           loadingScreen);
+                           screenLinks::toLoading);
         return;
     }
     const std::weak_ptr<vorn::Node> self = weak_from_this();
@@ -51,7 +49,7 @@ void SplashScene::onEnterStage() {
                 const auto splash = std::dynamic_pointer_cast<SplashScene>(self.lock());
                 if (!splash || !splash->showsOver()) return;
                 goOn::now(*splash, "the splash's show ended without going on; the loading screen follows",
-                          loadingScreen);
+                          screenLinks::toLoading);
             },
             vorn::ListenMode::replace);
     }
@@ -67,6 +65,4 @@ bool SplashScene::showsOver() const {
 
 void SplashScene::resetForTests() { commandsBound = false; }
 
-void SplashScene::startPreload() {
-    if (vorn::Application* app = vorn::Application::instance()) app->runScene(std::make_shared<LoadScene>(), "appear");
-}
+void SplashScene::startPreload() { screenLinks::toLoading(); }

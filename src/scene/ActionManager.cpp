@@ -74,20 +74,31 @@ void ActionManager::removeIf(Predicate predicate) {
 void ActionManager::removeTarget(Node* node) {
     if (updating_) {
         queue_.push_back(ChangeOperation{ChangeOperation::RemoveTarget, nullptr, node});
+        for (const auto& action : actions_) {
+            if (action->target() == node) dropped_.push_back(action.get());
+        }
         return;
     }
     removeIf([node](const Action& action) { return action.target() == node; });
 }
 
 void ActionManager::removeTargetActions(Node* node, std::type_index type, bool wrapped) {
-    if (updating_) {
-        queue_.push_back(ChangeOperation{ChangeOperation::RemoveTargetActions, nullptr, node, type, wrapped});
-        return;
-    }
-    removeIf([node, type, wrapped](const Action& action) {
+    const auto matches = [node, type, wrapped](const Action& action) {
         if (action.target() != node) return false;
         return wrapped ? action.holds(type) : std::type_index(typeid(action)) == type;
-    });
+    };
+    if (updating_) {
+        queue_.push_back(ChangeOperation{ChangeOperation::RemoveTargetActions, nullptr, node, type, wrapped});
+        for (const auto& action : actions_) {
+            if (matches(*action)) dropped_.push_back(action.get());
+        }
+        return;
+    }
+    removeIf(matches);
+}
+
+bool ActionManager::isDropped(const Action* action) const {
+    return !dropped_.empty() && std::find(dropped_.begin(), dropped_.end(), action) != dropped_.end();
 }
 
 bool ActionManager::hasActions(Node* node) const {
@@ -111,14 +122,23 @@ void ActionManager::update(float dt) {
 void ActionManager::pass(float dt) {
     updating_ = true;
     struct EndWalk {
-        bool& updating;
-        ~EndWalk() { updating = false; }
-    } endWalk{updating_};
+        ActionManager& manager;
+        ~EndWalk() {
+            manager.updating_ = false;
+            manager.dropped_.clear();
+        }
+    } endWalk{*this};
     std::size_t i = 0;
     while (i < actions_.size()) {
         Action* action = actions_[i].get();
+        // Removed earlier in the pass, or by its own step: it stays in the
+        // list, untouched, until the removal is applied.
+        if (isDropped(action)) {
+            ++i;
+            continue;
+        }
         action->step(dt);
-        if (!action->isDone()) {
+        if (!action->isDone() || isDropped(action)) {
             ++i;
             continue;
         }
@@ -133,6 +153,7 @@ void ActionManager::pass(float dt) {
         actions_.erase(actions_.begin() + static_cast<std::ptrdiff_t>(i));
     }
     updating_ = false;
+    dropped_.clear();
     apply();
 }
 

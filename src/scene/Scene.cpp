@@ -25,7 +25,13 @@ void Scene::reload() {
     exitStage();
     removeAllChildren();
     loadFromFile(file_);
+    // The new tree stands in its default look; the popups the stack holds
+    // open come back over it, each at once, in the order they were opened.
+    currentState_ = "default";
     enterStage();
+    std::vector<std::string> opened = stateStack_;
+    opened.push_back(sceneState_);
+    for (const std::string& name : opened) Node::switchState(name, 0.0f, 0.0f, true);
 }
 
 void Scene::setState(const std::string& name) {

@@ -41,7 +41,9 @@ public:
     // A scene has no parent.
     std::shared_ptr<Node> getParent() override { return nullptr; }
 
-    // Loads the scene's file again: leaves the stage, rebuilds, enters again.
+    // Loads the scene's file again: leaves the stage, rebuilds, enters
+    // again, and puts the new tree in the scene's state as the state stack
+    // reached it (the popups open stay open).
     virtual void reload();
     virtual void onPopState(const std::string&) {}
     virtual void onAppDeactivated() {}

@@ -2,6 +2,7 @@
 // delayed and eased, on scene entry and through a data source.
 #include "core/DataSource.h"
 #include "scene/ActionManager.h"
+#include "scene/CompositeActions.h"
 #include "scene/Easing.h"
 #include "scene/Node.h"
 #include "scene/SimpleActions.h"
@@ -104,6 +105,33 @@ TEST_F(NodeStates, ANewSwitchCancelsOneStillRunning) {
     box->switchState("default", 0.0f, 0.0f, false);
     run.step(1.0f);
     EXPECT_EQ(box->getPosition().x, 10.0f);
+}
+
+// A switch asked for by an action (a popup opened after a wait) in the very
+// step in which an older switch of the node ends: the older one is cancelled
+// at once, and does not end after the new one has begun and hide the node
+// again.
+TEST_F(NodeStates, ASwitchFromAnActionIsNotUndoneByTheOneItCancels) {
+    auto node = std::make_shared<Node>();
+    Node::State hidden;
+    hidden.name = "hidden";
+    hidden.hasVisible = hidden.hasEnabled = true;
+    Node::State shown = hidden;
+    shown.name = "shown";
+    shown.visible = shown.enabled = true;
+    node->addState(hidden);
+    node->addState(shown);
+    // Ahead of the hiding switch in the manager's list, so stepped first.
+    auto opener = std::make_shared<Node>();
+    vorn::IntervalAction* steps[] = {new vorn::WaitAction(0.5f), new vorn::FunctionAction([node](Node*) {
+                                         node->switchState("shown", 0.3f, 0.0f, false);
+                                     })};
+    opener->runAction(new vorn::Sequence(steps, 2));
+    node->switchState("hidden", 0.5f, 0.0f, false);
+    for (int frame = 0; frame < 30; ++frame) vorn::ActionManager::instance()->update(1.0f / 60.0f);
+    EXPECT_EQ(node->getState(), "shown");
+    EXPECT_TRUE(node->isVisible());
+    EXPECT_TRUE(node->isEnabled());
 }
 
 // A switch shows and enables a node at its first moment and hides it at its

@@ -455,4 +455,51 @@ TEST_F(Listening, TheDeveloperReloadReadsTheEditedFile) {
     EXPECT_EQ(bare->children().size(), 1u);
 }
 
+// The reload keeps the state stack, and the new tree takes its look: the
+// popups open before stay open, the one on top over the one under it, and
+// close as before.
+TEST_F(Listening, AReloadKeepsThePopupsOpen) {
+    const std::string path = file("popups.xml", R"(
+<scene>
+  <container name="list" w="10" h="10" visible="0">
+    <state name="list" visible="1" color="FFFFFFFF" enabled="1"/>
+    <state name="question" visible="1" color="808080FF" enabled="0"/>
+  </container>
+  <container name="question" w="10" h="10" visible="0">
+    <state name="question" visible="1"/>
+    <state name="list" visible="0"/>
+  </container>
+</scene>)");
+    auto scene = std::make_shared<Scene>(&run.app);
+    scene->load(path);
+    run.app.runScene(scene);
+    scene->pushState();
+    scene->setState("list");
+    scene->pushState();
+    scene->setState("question");
+    run.step(1.0f);
+    scene->reload();
+    const auto list = scene->findNode("list");
+    const auto question = scene->findNode("question");
+    ASSERT_TRUE(list && question);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_LT(list->getColor().r, 0.6f);
+    EXPECT_TRUE(question->isVisible());
+    EXPECT_EQ(scene->stateStack(), (Trace{"default", "list"}));
+
+    scene->popState();
+    run.step(1.0f);
+    EXPECT_FALSE(question->isVisible());
+    EXPECT_TRUE(list->isEnabled());
+    scene->popState();
+    run.step(1.0f);
+    EXPECT_FALSE(list->isVisible());
+    // Opened again, the popup shows again.
+    scene->pushState();
+    scene->setState("list");
+    run.step(1.0f);
+    EXPECT_TRUE(list->isVisible());
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // the users file waited for, then the map or the new player's popup; and
 // a screen that goes away while its worker still loads.
 #include "core/DataSource.h"
+#include "core/Keys.h"
 #include "core/Scheduler.h"
 #include "core/VM.h"
 #include "services/AchievementManager.h"
@@ -251,6 +252,52 @@ TEST_F(LoadSceneTest, AFolderThatTakesNoFileIsToldOfBeforeTheNameIsAsked) {
     click(centreOf(*find("usersNoticeOk")));
     EXPECT_EQ(screen->getCurrentState(), "new_user");
     EXPECT_EQ(screen->stateStack(), std::vector<std::string>{"default"});
+}
+
+// The developer's reload while the screen waits for a name: the popup
+// comes back at once with its field, keyboard and name as they were, and
+// nothing is loaded again.
+TEST_F(LoadSceneTest, AReloadWhileTheNameIsAskedShowsThePopupAgain) {
+    vorn::test::writeBytes(userFolder() + "/devmode.txt", "1");
+    preloadList(fourNames);
+    std::weak_ptr<LoadScene> loading = startLoading();
+    runJobs();
+    run.step(1.0f / 60.0f);
+    const auto screen = loading.lock();
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->getCurrentState(), "new_user");
+    find<vorn::TextInput>("new_user_text_input")->setText("");
+    run.app.textInput("Zo");
+    frames(0.5f);
+
+    EXPECT_TRUE(run.app.keyDown(vorn::KEY_F5));
+    EXPECT_TRUE(jobs.empty());
+    frames(0.5f);
+    EXPECT_EQ(run.app.runningScene(), screen);
+    EXPECT_EQ(screen->getCurrentState(), "new_user");
+    EXPECT_EQ(screen->stateStack(), std::vector<std::string>{"default"});
+    const auto popup = find("newUserPopup");
+    const auto bar = find("loadingBar");
+    const auto input = find<vorn::TextInput>("new_user_text_input");
+    ASSERT_TRUE(popup && bar && input);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->getScale().x, 1.0f);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(screen->focus(), input);
+    EXPECT_EQ(input->getText(), "Zo");
+    // The cursor stands after the name.
+    ASSERT_TRUE(input->cursor() && input->textNode());
+    const vorn::Rect name = input->textNode()->getBounds();
+    EXPECT_NEAR(input->cursor()->getPosition().x, name.x + name.w, 2.0f);
+    const vorn::Rect cursor = input->cursor()->getBounds();
+    EXPECT_NEAR(cursor.y + cursor.h / 2.0f, name.y + name.h / 2.0f, 2.0f);
+
+    run.app.textInput("e");
+    EXPECT_EQ(vorn::DataSource::get("new_user_name")->value().toString(), "Zoe");
+    click(centreOf(*find("newUserOk")));
+    ASSERT_TRUE(std::dynamic_pointer_cast<MapScene>(run.app.runningScene()));
+    ASSERT_TRUE(vorn::UserManager::instance()->currentUser());
+    EXPECT_EQ(vorn::UserManager::instance()->currentUser()->name(), "Zoe");
 }
 
 TEST_F(LoadSceneTest, APopupWithoutItsFieldStillWaitsForAName) {
