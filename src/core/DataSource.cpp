@@ -2,6 +2,7 @@
 
 #include "core/EventDispatcher.h"
 #include "core/Log.h"
+#include "core/NestingBound.h"
 
 #include <map>
 #include <string>
@@ -16,18 +17,8 @@ std::map<std::string, DataSource>& registry() {
     return *sources;
 }
 
-// The changes being made on this thread, one inside another's
-// notification, and whether the outermost one has had one refused.
-thread_local int nesting = 0;
-thread_local bool refusing = false;
-
-class Nested {
-public:
-    Nested() { ++nesting; }
-    ~Nested() { --nesting; }
-    Nested(const Nested&) = delete;
-    Nested& operator=(const Nested&) = delete;
-};
+// The changes being made on this thread, one inside another's notification.
+thread_local Nesting changes;
 
 std::string nameOf(const DataSource* source) {
     for (const auto& [name, entry] : registry()) {
@@ -54,16 +45,14 @@ void DataSource::resetAllForTests() {
 }
 
 void DataSource::set(const Value& value) {
-    if (nesting == 0) refusing = false;
-    if (refusing || nesting >= maxNesting) {
-        if (!refusing) {
+    const NestedCall change(changes, maxNesting);
+    if (!change.entered()) {
+        if (change.firstRefusal()) {
             log("DataSource %s: changes nested too deep, not made: \"%s\"", nameOf(this).c_str(),
                 value.toString().c_str());
         }
-        refusing = true;
         return;
     }
-    const Nested nested;
     value_ = value;
     notifyChanged();
 }

@@ -1,6 +1,7 @@
 #include "core/TinyVM.h"
 
 #include "core/Log.h"
+#include "core/NestingBound.h"
 #include "core/StringUtils.h"
 
 #include <cerrno>
@@ -40,18 +41,8 @@ void skip(const std::string& statement, const char* reason) {
     log("TinyVM: skipped malformed statement \"%s\": %s", trim(statement).c_str(), reason);
 }
 
-// The scripts running on this thread, one inside another, and whether the
-// outermost one has had one refused.
-thread_local int nesting = 0;
-thread_local bool refusing = false;
-
-class Nested {
-public:
-    Nested() { ++nesting; }
-    ~Nested() { --nesting; }
-    Nested(const Nested&) = delete;
-    Nested& operator=(const Nested&) = delete;
-};
+// The scripts running on this thread, one inside another.
+thread_local Nesting scripts;
 
 } // namespace
 
@@ -84,13 +75,11 @@ void TinyVM::bind(const std::string& name, std::function<void(const std::string&
 }
 
 void TinyVM::execute(const std::string& script) {
-    if (nesting == 0) refusing = false;
-    if (refusing || nesting >= maxNesting) {
-        if (!refusing) log("TinyVM: scripts nested too deep, not run: \"%s\"", trim(script).c_str());
-        refusing = true;
+    const NestedCall run(scripts, maxNesting);
+    if (!run.entered()) {
+        if (run.firstRefusal()) log("TinyVM: scripts nested too deep, not run: \"%s\"", trim(script).c_str());
         return;
     }
-    const Nested nested;
     for (const std::string& statement : split(script, ";")) {
         // A failing command must not take the rest of the program down
         // with it, nor keep the statements after it from running.
