@@ -45,8 +45,9 @@ std::atomic<unsigned> heartbeat{0};
 void beat() { heartbeat.fetch_add(1, std::memory_order_relaxed); }
 
 BOOL WINAPI onTermination(DWORD event) {
-    log("Termination requested (control event %u)", static_cast<unsigned>(event));
+    // Before anything is said, so that nothing said can hold it back.
     terminationRequested = true;
+    log("Termination requested (control event %u)", static_cast<unsigned>(event));
     // Returning would let the next request through to the signal's default
     // end while the run still saves: wait here for the run to end.
     const unsigned run = runNumber.load();
@@ -64,6 +65,7 @@ BOOL WINAPI onTermination(DWORD event) {
         if (quietMs < hangLimitMs.load()) continue;
         log("The program has not answered for %d s since the termination request; it ends without saving",
             quietMs / 1000);
+        Logger::flushStandardOutput();
         ExitProcess(1);
     }
     return TRUE;

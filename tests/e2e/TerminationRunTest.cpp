@@ -1,5 +1,6 @@
 // A termination request (SIGTERM) is taken up by the main loop as a closed
-// window is: on the map the run ends the ordinary way and saves the player.
+// window is: on the map the run ends the ordinary way and saves the player,
+// also when nobody reads its standard output any more.
 // A main loop that never answers (a load that does not end) is ended
 // without a save, with a failure status, and the file stays as it was.
 #include "ProgramRun.h"
@@ -118,6 +119,23 @@ TEST_F(TerminationRun, OnTheMapTheRequestEndsTheRunAsAClosedWindowDoes) {
     const std::string log = program_.log();
     EXPECT_TRUE(has(log, "Termination requested")) << log;
     EXPECT_FALSE(has(log, "is busy")) << log;
+    EXPECT_NE(usersFileIdentity(), before) << "not saved at the end";
+    expectAnnSaved();
+}
+
+// Standard output is a pipe that was read at first and then no more, as a
+// terminal paused with Ctrl+S leaves it: every log line stopped the thread
+// that wrote it, the main loop among them, for good. The map comes all the
+// same, and the request ends the run the ordinary way.
+TEST_F(TerminationRun, WithStandardOutputNoLongerReadTheRequestStillEndsTheRunAsUsual) {
+    program_.setStreams(ProgramRun::Streams::ReaderStops);
+    program_.start();
+    ASSERT_TRUE(eventually([&] { return has(program_.log(), "MapScene tree end"); })) << program_.log();
+    const ino_t before = usersFileIdentity();
+    EXPECT_EQ(terminate(), 0) << program_.log();
+    const std::string log = program_.log();
+    EXPECT_TRUE(has(log, "Termination requested")) << log;
+    EXPECT_FALSE(has(log, "it ends without saving")) << log;
     EXPECT_NE(usersFileIdentity(), before) << "not saved at the end";
     expectAnnSaved();
 }
