@@ -26,14 +26,22 @@ const auto processStart = std::chrono::steady_clock::now();
 // takes it up at its next frame and ends the run the ordinary way, saving
 // the players on the main thread. The handler, on a thread of its own,
 // touches nothing of the main thread's: it only watches that the run goes
-// on, and ends the process without saving when the main loop stops
-// answering for good. Every change the player made is then already on disk,
-// and a save cut short leaves the file as it was.
+// on, and ends the process without saving when the main loop takes no step
+// for the hang limit. What the frames saved is then on disk (a save
+// replaces the file whole, so one cut short leaves it as it was); only a
+// change that waited for the next frame's save is lost.
 std::atomic<bool> terminationRequested{false};
 // How long the main loop may take no step, once a request waits for it,
-// before the program is taken for hung. Far beyond any frame or load of a
-// loaded machine; counted in the watch's own naps, so that a machine too
-// busy to run the watch does not count against the main loop either.
+// before the program is taken for hung. Far beyond any frame of a loaded
+// machine, but a load on the main thread is one step however long it takes:
+// the set-up, a screen's own loading (the splash's scene, a screen that
+// loads its files as it starts) and the shutdown beat only when they end.
+// A request that meets such a load longer than this (a data tree that
+// reads for minutes, a load that never ends) ends the program without its
+// last save, as a hung one. Beating from inside the loads would keep a load
+// that never ends from ever being ended. Counted in the watch's own naps,
+// so that a machine too busy to run the watch does not count against the
+// main loop either.
 std::atomic<int> hangLimitMs{10000};
 // The run the handler watches: set while one goes on, numbered so that a
 // watch of an ended run never judges the next one.
