@@ -201,6 +201,10 @@ public:
     void setWorkingDirectory(const std::string& folder) { workingDirectory_ = folder; }
     // A variable of the program's environment only.
     void setEnvironment(const std::string& name, const std::string& value) { environment_[name] = value; }
+    // A variable the program's environment is without, even one the run
+    // sets by itself (VORN_HEADLESS: the program's message boxes then wait
+    // for a person).
+    void removeEnvironment(const std::string& name) { removed_.insert(name); }
     // The program runs as that user (for a test run as root: root may read
     // any file, whatever its mode says).
     void runAs(uid_t user, gid_t group) {
@@ -258,6 +262,7 @@ public:
             setenv("VORN_HEADLESS", "1", 1);
             setenv("VORN_TREE_LOG", "1", 1);
             for (const auto& [name, value] : environment_) setenv(name.c_str(), value.c_str(), 1);
+            for (const std::string& name : removed_) unsetenv(name.c_str());
             if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
             if (!dataHome_.empty()) setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
             if (!workingDirectory_.empty() && chdir(workingDirectory_.c_str()) != 0) _exit(125);
@@ -371,6 +376,7 @@ private:
     std::string dataHome_;
     std::string workingDirectory_;
     std::map<std::string, std::string> environment_;
+    std::set<std::string> removed_;
     std::optional<uid_t> user_;
     gid_t group_ = 0;
     mutable std::string log_;
