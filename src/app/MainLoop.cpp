@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "core/Keys.h"
 #include "core/Log.h"
+#include "core/OutOfMemory.h"
 #include "core/Platform.h"
 #include "services/UserManager.h"
 #include "app/WindowWin.h"
@@ -52,12 +53,11 @@ std::atomic<unsigned> heartbeat{0};
 
 void beat() { heartbeat.fetch_add(1, std::memory_order_relaxed); }
 
-BOOL WINAPI onTermination(DWORD event) {
-    // Before anything is said, so that nothing said can hold it back.
-    terminationRequested = true;
+// Returning from the handler would let the next request through to the
+// signal's default end while the run still saves: the handler waits here
+// for the run to end.
+void watchTheEnding(DWORD event) {
     log("Termination requested (control event %u)", static_cast<unsigned>(event));
-    // Returning would let the next request through to the signal's default
-    // end while the run still saves: wait here for the run to end.
     const unsigned run = runNumber.load();
     unsigned seen = heartbeat.load();
     int quietMs = 0;
@@ -76,6 +76,12 @@ BOOL WINAPI onTermination(DWORD event) {
         Logger::flushStandardOutput();
         ExitProcess(1);
     }
+}
+
+BOOL WINAPI onTermination(DWORD event) {
+    // Before anything is said, so that nothing said can hold it back.
+    terminationRequested = true;
+    endingForLackOfMemory("termination watcher", [event] { watchTheEnding(event); });
     return TRUE;
 }
 
@@ -254,7 +260,9 @@ int MainLoop::run() {
 
 int runMainLoop(Application* app) {
     if (!app) return 1;
-    return MainLoop(*app).run();
+    int status = 1;
+    endingForLackOfMemory("main loop", [&] { status = MainLoop(*app).run(); });
+    return status;
 }
 
 } // namespace vorn
