@@ -73,6 +73,7 @@ std::vector<std::string> boxEnvironment(bool error, const char* caption, const c
 pid_t startTheBox(bool error, const char* caption, const char* text) {
     std::vector<std::string> variables = boxEnvironment(error, caption, text);
     std::vector<char*> environment;
+    environment.reserve(variables.size() + 1);
     for (std::string& v : variables) environment.push_back(v.data());
     environment.push_back(nullptr);
     char program[] = "/proc/self/exe";
