@@ -32,11 +32,15 @@ namespace {
 
 // One lock for the whole call: the lazily created logger, the first-use
 // reset of the file and every append, so lines from several threads never
-// interleave.
-std::recursive_mutex& logMutex() {
-    static std::recursive_mutex m;
+// interleave. Never destroyed, and made anew in a forked child (see
+// StandardOutput): a recursive lock belongs to a thread, and the child's
+// thread is not the one that took it before the fork.
+std::recursive_mutex*& logMutexInUse() {
+    static std::recursive_mutex* m = new std::recursive_mutex();
     return m;
 }
+
+std::recursive_mutex& logMutex() { return *logMutexInUse(); }
 
 // A message logged while the log file is being set up (say, by the
 // application's folder-name hook) must not recurse into setting it up again.
@@ -61,12 +65,7 @@ thread_local bool insideOpen = false;
 // log.txt is written by the caller and keeps every line.
 class StandardOutput {
 public:
-    // Never destroyed: the writer may still wait in a write while the
-    // process ends.
-    static StandardOutput& instance() {
-        static StandardOutput* made = new StandardOutput();
-        return *made;
-    }
+    static StandardOutput& instance() { return *current(); }
 
     // The line goes to the queue, or is dropped: it never waits for the writer.
     void add(std::string_view line) {
@@ -101,21 +100,40 @@ public:
     }
 
 private:
-    StandardOutput() {
+    StandardOutput() = default;
+
+    // Never destroyed: the writer may still wait in a write while the
+    // process ends.
+    static StandardOutput*& current() {
+        static StandardOutput* made = [] {
 #ifndef _WIN32
-        // A child forked from this process has no writer, and the lock may
-        // have been held by a thread it does not have: it starts afresh,
-        // without the lines that are its parent's to write.
-        pthread_atfork([] { instance().mutex_.lock(); }, [] { instance().mutex_.unlock(); },
-                       [] {
-                           StandardOutput& out = instance();
-                           out.running_ = false;
-                           out.writing_ = false;
-                           out.queued_.clear();
-                           out.dropped_ = 0;
-                           out.mutex_.unlock();
-                       });
+            pthread_atfork(&lockForFork, &unlockAfterFork, &startAfreshAfterFork);
 #endif
+            return new StandardOutput();
+        }();
+        return made;
+    }
+
+    // A fork waits until no other thread is inside the log, so that the
+    // child finds its locks free: it has only the thread that forked.
+    static void lockForFork() {
+        logMutex().lock();
+        instance().mutex_.lock();
+    }
+    static void unlockAfterFork() {
+        instance().mutex_.unlock();
+        logMutex().unlock();
+    }
+    // The child has no writer, and nobody who waited on the condition
+    // variables, whose state still counts them: it starts with a queue of
+    // its own, without the lines that are the parent's to write, and a
+    // log lock of its own. What the parent had is kept (reachable) as it was.
+    static void startAfreshAfterFork() {
+        auto* fresh = new StandardOutput();
+        fresh->previous_ = current();
+        fresh->previousLogMutex_ = logMutexInUse();
+        current() = fresh;
+        logMutexInUse() = new std::recursive_mutex();
     }
 
     // Under the lock. A writer that cannot be started now is asked for
@@ -204,6 +222,8 @@ private:
     static constexpr std::size_t kLimit = std::size_t{1} << 20;
     bool running_ = false;
     bool writing_ = false;
+    StandardOutput* previous_ = nullptr;
+    std::recursive_mutex* previousLogMutex_ = nullptr;
 };
 
 } // namespace

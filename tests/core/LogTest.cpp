@@ -10,10 +10,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -229,6 +231,65 @@ TEST(LogThreaded, ThreeThreadsWriteWholeLines) {
     }
     EXPECT_EQ(seen.size(), 3u * perThread);
     vorn::Application::setInstance(nullptr);
+}
+
+// Children forked while another thread logs, as tests fork and SDL's
+// message box does: a child has only the thread that forked, no writer and
+// nobody waiting on the writer's condition variables, whose state still
+// counts them. Its own lines must stop neither it nor its parent.
+// (Not under the sanitizers: their allocators are not made for a fork
+// while another thread allocates, and ThreadSanitizer ends a child that
+// starts a thread after such a fork.)
+TEST(Log, ChildrenForkedWhileAnotherThreadLogsLogAndEnd) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators do not survive a fork while another thread allocates";
+#endif
+    // Standard output on /dev/null meanwhile: the chatter is many lines.
+    vorn::Logger::flushStandardOutput();
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(null, 0);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+    std::atomic<bool> stop{false};
+    std::thread chatter([&] {
+        while (!stop) vorn::log("logged beside the forks");
+    });
+    std::string failed;
+    for (int i = 0; i < 20 && failed.empty(); ++i) {
+        const pid_t child = fork();
+        if (child == -1) {
+            failed = "no fork";
+            break;
+        }
+        if (child == 0) {
+            for (int n = 0; n < 3; ++n) vorn::log("logged in the child");
+            vorn::Logger::flushStandardOutput();
+            _exit(0);
+        }
+        // The deadline only ends a broken run.
+        int status = -1;
+        pid_t ended = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (ended != child) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            failed = "child " + std::to_string(i) + " hung in the log";
+        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            failed = "child " + std::to_string(i) + " ended with " + std::to_string(status);
+        }
+    }
+    stop = true;
+    chatter.join();
+    vorn::Logger::flushStandardOutput();
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_EQ(failed, "");
 }
 
 // Nobody reads standard output: far more is logged than the pipe and the
