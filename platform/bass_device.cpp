@@ -7,10 +7,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -95,7 +99,7 @@ bass::Voice* findVoice(State& s, DWORD handle, DWORD** flags) {
 void audioCallback(void*, Uint8* stream, int length) {
     State& s = state();
     const auto frames = static_cast<std::size_t>(length) / (2 * sizeof(std::int16_t));
-    {
+    try {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.mixed.assign(2 * frames, 0.0f);
         s.table.clear();
@@ -104,6 +108,15 @@ void audioCallback(void*, Uint8* stream, int length) {
         bass::mix(s.table, s.mixed.data(), frames);
         // A sample channel is spent once it has played to its end.
         std::erase_if(s.channels, [](const auto& entry) { return entry.second.voice.ended; });
+    } catch (const std::bad_alloc&) {
+        // Out of SDL's thread the exception would end the process with
+        // nothing said. As when sound fails in any other way, the game goes
+        // on silent: this buffer is, and the next one tries again.
+        std::memset(stream, 0, static_cast<std::size_t>(length));
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true))
+            std::fprintf(stderr, "bass: out of memory in the mixer; the sound is silent meanwhile\n");
+        return;
     }
     bass::toS16(s.mixed.data(), reinterpret_cast<std::int16_t*>(stream), 2 * frames);
 }

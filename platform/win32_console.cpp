@@ -32,6 +32,9 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<bool> pending[std::size(kSignals)];
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
+// Set before the first handler hears of a request.
+std::atomic<bool> requested{false};
+
 void onSignal(int signal) {
     const int saved = errno;
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
@@ -43,6 +46,7 @@ void onSignal(int signal) {
 }
 
 void deliver(int signal) {
+    requested = true;
     std::vector<PHANDLER_ROUTINE> list;
     {
         const std::lock_guard<std::mutex> lock(handlersMutex);
@@ -103,6 +107,8 @@ BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
     handlers.erase(std::next(found).base());
     return TRUE;
 }
+
+bool vornTerminationRequested() { return requested; }
 
 void ExitProcess(UINT exitCode) {
     std::fflush(nullptr);

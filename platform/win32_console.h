@@ -23,3 +23,7 @@ BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add);
 // Ends the process at once with that status, from any thread: open files
 // are flushed, but no destructor or exit handler runs.
 [[noreturn]] void ExitProcess(UINT exitCode);
+
+// Beyond Windows: whether a termination request has come since the first
+// handler was added (it is then handed to the handlers).
+bool vornTerminationRequested();

@@ -1,5 +1,6 @@
 #include "platform/win32_shell.h"
 
+#include "platform/message_box.h"
 #include "platform/sdl_window.h"
 #include "platform/utf8.h"
 
@@ -404,11 +405,13 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     // goes with the message, so that it is said once.
     std::string message = text ? text : "";
     if (!vornDisplayFailure().empty()) message += " (" + vornDisplayFailure() + ")";
-    if (!nobody) {
-        const Uint32 flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-        if (SDL_ShowSimpleMessageBox(flags, caption ? caption : "", message.c_str(), nullptr) == 0) return 1;
-    }
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", message.c_str());
+    const bool error = (type & MB_ICONERROR) != 0;
+    // An error is said on standard error as well, and before the box, which
+    // waits for a person: whoever started the program from a terminal or a
+    // script learns why it ended.
+    if (error) std::fprintf(stderr, "%s: %s\n", caption ? caption : "", message.c_str());
+    if (!nobody && vornShowMessageBox(error, caption ? caption : "", message.c_str())) return 1;
+    if (!error) std::fprintf(stderr, "%s: %s\n", caption ? caption : "", message.c_str());
     return 1; // IDOK
 }
 

@@ -87,8 +87,12 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWS
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int units, LPSTR text, int bytes,
                         LPCSTR defaultChar, LPBOOL usedDefault);
 
-// Shows a modal message. With nobody there to answer it (no display, or
-// VORN_HEADLESS set, as under tests) the message goes to standard error instead.
+// Shows a modal message; an error (MB_ICONERROR) is also written to
+// standard error. With nobody there to answer it (no display, or
+// VORN_HEADLESS set, as under tests) the message goes to standard error
+// instead, and so it does once a termination request has come: the box
+// would hold up the end. A request that comes while the box waits closes
+// it, and goes on to the console control handlers as usual.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 void Sleep(DWORD milliseconds);

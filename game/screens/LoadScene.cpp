@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "core/DataSource.h"
 #include "core/Log.h"
+#include "core/OutOfMemory.h"
 #include "core/Platform.h"
 #include "core/Resource.h"
 #include "core/ResourceManager.h"
@@ -70,8 +71,10 @@ std::thread::id startWorker(std::function<void()> job) {
     }
     try {
         std::thread worker([job]() mutable {
-            job();
-            job = nullptr;
+            vorn::endingForLackOfMemory("preload worker", [&job] {
+                job();
+                job = nullptr;
+            });
             Workers& all = workers();
             std::lock_guard lock(all.mutex);
             --all.running;

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "core/Keys.h"
 #include "core/Log.h"
+#include "core/OutOfMemory.h"
 #include "core/Platform.h"
 #include "services/UserManager.h"
 #include "app/WindowWin.h"
@@ -26,14 +27,22 @@ const auto processStart = std::chrono::steady_clock::now();
 // takes it up at its next frame and ends the run the ordinary way, saving
 // the players on the main thread. The handler, on a thread of its own,
 // touches nothing of the main thread's: it only watches that the run goes
-// on, and ends the process without saving when the main loop stops
-// answering for good. Every change the player made is then already on disk,
-// and a save cut short leaves the file as it was.
+// on, and ends the process without saving when the main loop takes no step
+// for the hang limit. What the frames saved is then on disk (a save
+// replaces the file whole, so one cut short leaves it as it was); only a
+// change that waited for the next frame's save is lost.
 std::atomic<bool> terminationRequested{false};
 // How long the main loop may take no step, once a request waits for it,
-// before the program is taken for hung. Far beyond any frame or load of a
-// loaded machine; counted in the watch's own naps, so that a machine too
-// busy to run the watch does not count against the main loop either.
+// before the program is taken for hung. Far beyond any frame of a loaded
+// machine, but a load on the main thread is one step however long it takes:
+// the set-up, a screen's own loading (the splash's scene, a screen that
+// loads its files as it starts) and the shutdown beat only when they end.
+// A request that meets such a load longer than this (a data tree that
+// reads for minutes, a load that never ends) ends the program without its
+// last save, as a hung one. Beating from inside the loads would keep a load
+// that never ends from ever being ended. Counted in the watch's own naps,
+// so that a machine too busy to run the watch does not count against the
+// main loop either.
 std::atomic<int> hangLimitMs{10000};
 // The run the handler watches: set while one goes on, numbered so that a
 // watch of an ended run never judges the next one.
@@ -44,11 +53,11 @@ std::atomic<unsigned> heartbeat{0};
 
 void beat() { heartbeat.fetch_add(1, std::memory_order_relaxed); }
 
-BOOL WINAPI onTermination(DWORD event) {
+// Returning from the handler would let the next request through to the
+// signal's default end while the run still saves: the handler waits here
+// for the run to end.
+void watchTheEnding(DWORD event) {
     log("Termination requested (control event %u)", static_cast<unsigned>(event));
-    terminationRequested = true;
-    // Returning would let the next request through to the signal's default
-    // end while the run still saves: wait here for the run to end.
     const unsigned run = runNumber.load();
     unsigned seen = heartbeat.load();
     int quietMs = 0;
@@ -64,8 +73,15 @@ BOOL WINAPI onTermination(DWORD event) {
         if (quietMs < hangLimitMs.load()) continue;
         log("The program has not answered for %d s since the termination request; it ends without saving",
             quietMs / 1000);
+        Logger::flushStandardOutput();
         ExitProcess(1);
     }
+}
+
+BOOL WINAPI onTermination(DWORD event) {
+    // Before anything is said, so that nothing said can hold it back.
+    terminationRequested = true;
+    endingForLackOfMemory("termination watcher", [event] { watchTheEnding(event); });
     return TRUE;
 }
 
@@ -244,7 +260,9 @@ int MainLoop::run() {
 
 int runMainLoop(Application* app) {
     if (!app) return 1;
-    return MainLoop(*app).run();
+    int status = 1;
+    endingForLackOfMemory("main loop", [&] { status = MainLoop(*app).run(); });
+    return status;
 }
 
 } // namespace vorn

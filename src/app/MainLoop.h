@@ -13,7 +13,9 @@ class Application;
 // application's input and runs one frame per pass, without sleeping, until
 // the application asks to quit. A termination request from outside is taken
 // up at the next frame as a closed window is; when no frame comes for the
-// hang limit after it, the process ends with status 1 and saves nothing.
+// hang limit after it (a hang, or a load on the main thread that long), the
+// process ends with status 1 and saves nothing. Memory that runs out in the
+// run ends the process with status 1, said on standard error and in the log.
 class MainLoop {
 public:
     explicit MainLoop(Application& app) : app_(app) {}

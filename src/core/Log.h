@@ -13,7 +13,9 @@ namespace vorn {
 #endif
 
 // One line of the log: echoed to standard output and appended, ended by
-// CR LF, to "log.txt" in the per-user folder. Safe from any thread.
+// CR LF, to "log.txt" in the per-user folder. Safe from any thread, and
+// never waits for standard output: a thread of its own writes it, and when
+// nobody reads it lines are dropped there (and counted), never in the file.
 void log(const char* format, ...) __attribute__((format(VORN_LOG_FORMAT, 1, 2)));
 
 class Logger {
@@ -25,6 +27,12 @@ public:
     // application is registered. The first write after registration calls it.
     void open();
     void write(const std::string& text);
+
+    // Waits until standard output has every line logged so far, for as
+    // long as it takes them: one with no room left ends the wait at once.
+    // The process's exit does it by itself; a process ended at once
+    // (ExitProcess) does it first.
+    static void flushStandardOutput();
 
     // For tests: the log file is set up again by the next write, for
     // whichever application is registered then.

@@ -4,6 +4,7 @@
 #include "core/Data.h"
 #include "services/Http.h"
 #include "core/Log.h"
+#include "core/OutOfMemory.h"
 #include "core/Platform.h"
 #include "core/StringUtils.h"
 
@@ -118,7 +119,7 @@ void Analytics::start() {
     pause_ = pauseFunction();
     // Never joined in the game: the analytics client lives as long as the
     // process, and the worker with it.
-    worker_ = std::thread([this] { workerLoop(); });
+    worker_ = std::thread([this] { endingForLackOfMemory("analytics worker", [this] { workerLoop(); }); });
 }
 
 void Analytics::logEvent(const std::string& name, const std::map<std::string, Value>& parameters) {

@@ -1,5 +1,6 @@
 #include "core/StringUtils.h"
 
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -130,14 +131,13 @@ TEST(StringUtils, ReadTextFileReturnsTheBytesAsStored) {
 TEST(StringUtils, ReadTextFileFallsBackForMissingAndEmptyFiles) {
     vorn::test::TempDir dir;
     const std::string missing = dir.file("missing.txt");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(vorn::readTextFile(missing, "en"), "en");
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = vorn::test::captureLog([&] { EXPECT_EQ(vorn::readTextFile(missing, "en"), "en"); });
     EXPECT_EQ(countOf(log, "File not found: " + missing), 1u) << log;
 
     vorn::test::writeBytes(dir.file("empty.txt"), "");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(vorn::readTextFile(dir.file("empty.txt"), "en"), "en");
-    EXPECT_EQ(vorn::readTextFile(dir.file("empty.txt")), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(vorn::test::captureLog([&] {
+                  EXPECT_EQ(vorn::readTextFile(dir.file("empty.txt"), "en"), "en");
+                  EXPECT_EQ(vorn::readTextFile(dir.file("empty.txt")), "");
+              }),
+              "");
 }

@@ -1,6 +1,8 @@
 #include "core/TinyVM.h"
 #include "core/VM.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,9 +52,7 @@ protected:
 
     // Runs the script and returns what it logged.
     std::string run(const std::string& script) {
-        testing::internal::CaptureStdout();
-        VM::execute(script);
-        return testing::internal::GetCapturedStdout();
+        return vorn::test::captureLog([&] { VM::execute(script); });
     }
 
     Calls calls;

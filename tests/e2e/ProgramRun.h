@@ -201,6 +201,10 @@ public:
     void setWorkingDirectory(const std::string& folder) { workingDirectory_ = folder; }
     // A variable of the program's environment only.
     void setEnvironment(const std::string& name, const std::string& value) { environment_[name] = value; }
+    // A variable the program's environment is without, even one the run
+    // sets by itself (VORN_HEADLESS: the program's message boxes then wait
+    // for a person).
+    void removeEnvironment(const std::string& name) { removed_.insert(name); }
     // The program runs as that user (for a test run as root: root may read
     // any file, whatever its mode says).
     void runAs(uid_t user, gid_t group) {
@@ -214,6 +218,9 @@ public:
         Apart,      // each into a file of its own: output() and errorOutput()
         Closed,     // both closed, as ">&- 2>&-" starts it
         ReaderGone, // standard output a pipe whose reader has gone; standard error into errorOutput()
+        // Standard output a pipe read for its first 8 KB and no more, as a
+        // terminal paused with Ctrl+S leaves it; standard error into errorOutput().
+        ReaderStops,
     };
     void setStreams(Streams streams) { streams_ = streams; }
     // The most file descriptors the program may have open (ulimit -n); 0 for the test's own limit.
@@ -229,14 +236,33 @@ public:
         log_.clear();
         output_ = out_.file("stdout.txt");
         errorOutput_ = out_.file("stderr.txt");
+        int stopping[2] = {-1, -1};
+        if (streams_ == Streams::ReaderStops) {
+            ASSERT_EQ(pipe2(stopping, O_CLOEXEC), 0);
+        }
+        stoppingWriteEnd_ = stopping[1];
         pid_ = fork();
         ASSERT_GE(pid_, 0);
+        if (pid_ > 0 && streams_ == Streams::ReaderStops) {
+            close(stopping[1]);
+            stoppingReadEnd_ = stopping[0];
+            stoppingReader_ = std::thread([fd = stopping[0]] {
+                char bytes[8192];
+                std::size_t got = 0;
+                while (got < sizeof bytes) {
+                    const ssize_t n = read(fd, bytes + got, sizeof bytes - got);
+                    if (n <= 0) break;
+                    got += static_cast<std::size_t>(n);
+                }
+            });
+        }
         if (pid_ == 0) {
             setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 0);
             setenv("VORN_HEADLESS", "1", 1);
             setenv("VORN_TREE_LOG", "1", 1);
             for (const auto& [name, value] : environment_) setenv(name.c_str(), value.c_str(), 1);
+            for (const std::string& name : removed_) unsetenv(name.c_str());
             if (!display_.empty()) setenv("DISPLAY", display_.c_str(), 1);
             if (!dataHome_.empty()) setenv("XDG_DATA_HOME", dataHome_.c_str(), 1);
             if (!workingDirectory_.empty() && chdir(workingDirectory_.c_str()) != 0) _exit(125);
@@ -280,6 +306,10 @@ public:
             waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }
+        // The program's end closed the pipe: the reader has come back.
+        if (stoppingReader_.joinable()) stoppingReader_.join();
+        if (stoppingReadEnd_ >= 0) close(stoppingReadEnd_);
+        stoppingReadEnd_ = -1;
     }
 
     std::string output() const { return readBytes(output_); }
@@ -320,6 +350,8 @@ private:
             close(1);
             close(2);
             return true;
+        case Streams::ReaderStops:
+            return freopen(errorOutput_.c_str(), "w", stderr) && dup2(stoppingWriteEnd_, 1) == 1;
         case Streams::ReaderGone: {
             int ends[2];
             if (pipe(ends) != 0 || !freopen(errorOutput_.c_str(), "w", stderr)) return false;
@@ -332,6 +364,9 @@ private:
 
     pid_t pid_ = -1;
     int status_ = -1;
+    int stoppingWriteEnd_ = -1;
+    int stoppingReadEnd_ = -1;
+    std::thread stoppingReader_;
     Streams streams_ = Streams::Together;
     int fileLimit_ = 0;
     TempDir out_;
@@ -341,6 +376,7 @@ private:
     std::string dataHome_;
     std::string workingDirectory_;
     std::map<std::string, std::string> environment_;
+    std::set<std::string> removed_;
     std::optional<uid_t> user_;
     gid_t group_ = 0;
     mutable std::string log_;

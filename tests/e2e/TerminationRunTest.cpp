@@ -1,7 +1,9 @@
 // A termination request (SIGTERM) is taken up by the main loop as a closed
-// window is: on the map the run ends the ordinary way and saves the player.
-// A main loop that never answers (a load that does not end) is ended
-// without a save, with a failure status, and the file stays as it was.
+// window is: on the map the run ends the ordinary way and saves the player,
+// also when nobody reads its standard output any more. A message box that
+// waits for a person closes and lets the request through. A main loop that
+// never answers (a load that does not end) is ended without a save, with a
+// failure status, and the file stays as it was.
 #include "ProgramRun.h"
 
 #include "core/Data.h"
@@ -12,12 +14,14 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -50,13 +54,47 @@ protected:
         fs::create_directories(program_.userFolder());
         std::ofstream(usersPath(), std::ios::binary) << kUsers;
     }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+    }
+
+    // How many windows of that title are on the screen.
+    int windowsTitled(const char* title) {
+        if (!display_) display_ = XOpenDisplay(screen_->name().c_str());
+        if (!display_) return -1;
+        // A window may go while it is looked at.
+        return static_cast<int>(vorn::test::sparingErrors(display_, [&] {
+                                    return vorn::test::windowsNamed(display_, DefaultRootWindow(display_), title);
+                                }).size());
+    }
+
+    // The game's data with one file of data/scenes/ in place of its own:
+    // the folder to run the program in.
+    std::string dataWithScene(const std::string& name, const std::string& text) {
+        const fs::path data = fs::absolute("data");
+        fs::create_directories(tree_.path() / "data" / "scenes");
+        for (const auto& entry : fs::directory_iterator(data)) {
+            if (entry.path().filename() != "scenes")
+                fs::create_symlink(entry.path(), tree_.path() / "data" / entry.path().filename());
+        }
+        for (const auto& entry : fs::directory_iterator(data / "scenes")) {
+            if (entry.path().filename() != name) {
+                fs::create_symlink(entry.path(), tree_.path() / "data" / "scenes" / entry.path().filename());
+            }
+        }
+        std::ofstream(tree_.path() / "data" / "scenes" / name, std::ios::binary) << text;
+        return tree_.path().string();
+    }
 
     std::string usersPath() const { return program_.userFolder() + "/users.xml"; }
 
-    // The file's identity: a save replaces the file, so it changes with every save.
-    ino_t usersFileIdentity() const {
+    // The file's identity: a save replaces the file, so it changes with
+    // every save. Its number alone may come back with a second save, which
+    // can be given the number the first one freed; its change time does not.
+    std::pair<ino_t, long long> usersFileIdentity() const {
         struct stat st {};
-        return ::stat(usersPath().c_str(), &st) == 0 ? st.st_ino : 0;
+        if (::stat(usersPath().c_str(), &st) != 0) return {0, 0};
+        return {st.st_ino, static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec};
     }
 
     // The started program among this process's children.
@@ -107,13 +145,15 @@ protected:
 
     std::unique_ptr<VirtualScreen> screen_;
     vorn::test::TempDir home_;
+    vorn::test::TempDir tree_;
     ProgramRun program_;
+    Display* display_ = nullptr;
 };
 
 TEST_F(TerminationRun, OnTheMapTheRequestEndsTheRunAsAClosedWindowDoes) {
     program_.start();
     ASSERT_TRUE(eventually([&] { return has(program_.log(), "MapScene tree end"); })) << program_.log();
-    const ino_t before = usersFileIdentity();
+    const auto before = usersFileIdentity();
     EXPECT_EQ(terminate(), 0) << program_.log();
     const std::string log = program_.log();
     EXPECT_TRUE(has(log, "Termination requested")) << log;
@@ -122,24 +162,76 @@ TEST_F(TerminationRun, OnTheMapTheRequestEndsTheRunAsAClosedWindowDoes) {
     expectAnnSaved();
 }
 
+// Standard output is a pipe that was read at first and then no more, as a
+// terminal paused with Ctrl+S leaves it: every log line stopped the thread
+// that wrote it, the main loop among them, for good. The map comes all the
+// same, and the request ends the run the ordinary way.
+TEST_F(TerminationRun, WithStandardOutputNoLongerReadTheRequestStillEndsTheRunAsUsual) {
+    program_.setStreams(ProgramRun::Streams::ReaderStops);
+    program_.start();
+    ASSERT_TRUE(eventually([&] { return has(program_.log(), "MapScene tree end"); })) << program_.log();
+    const auto before = usersFileIdentity();
+    EXPECT_EQ(terminate(), 0) << program_.log();
+    const std::string log = program_.log();
+    EXPECT_TRUE(has(log, "Termination requested")) << log;
+    EXPECT_FALSE(has(log, "it ends without saving")) << log;
+    EXPECT_NE(usersFileIdentity(), before) << "not saved at the end";
+    expectAnnSaved();
+}
+
+// A second copy says "The game is already running." in a box that waits
+// for a person. A request ends that copy as the signal does, box and all;
+// the first copy plays on.
+TEST_F(TerminationRun, TheSecondCopysBoxGoesWithARequest) {
+    program_.start();
+    ASSERT_TRUE(eventually([&] { return has(program_.log(), "MapScene tree end"); })) << program_.log();
+    ASSERT_EQ(windowsTitled("Mahjong"), 1);
+    ProgramRun second;
+    second.setDisplay(screen_->name());
+    second.setDataHome(home_.path().string());
+    second.removeEnvironment("VORN_HEADLESS");
+    second.start(false);
+    ASSERT_TRUE(eventually([&] { return windowsTitled("Mahjong") == 2; })) << "no box came: " << second.output();
+    ::kill(second.pid(), SIGTERM);
+    EXPECT_EQ(second.waitForExit(), 128 + SIGTERM) << second.output();
+    EXPECT_TRUE(eventually([&] { return windowsTitled("Mahjong") == 1; })) << "the box stayed";
+    EXPECT_FALSE(program_.hasEnded()) << program_.log();
+    EXPECT_EQ(terminate(), 0) << program_.log();
+}
+
+// A screen the game cannot run without says so in a box that waits for a
+// person, and on standard error while the box stands. A request closes it, and the run ends the ordinary way, saving
+// the player, with the status the missing screen gave it; the watch on the
+// main loop never had to end it.
+TEST_F(TerminationRun, AMissingScreensBoxClosesOnARequestAndTheRunEndsAsUsual) {
+    program_.setWorkingDirectory(dataWithScene("map.sg.xml", ""));
+    program_.removeEnvironment("VORN_HEADLESS");
+    program_.setStreams(ProgramRun::Streams::Apart);
+    program_.start();
+    ASSERT_TRUE(eventually([&] { return windowsTitled("Error") == 1; })) << program_.log();
+    EXPECT_TRUE(eventually([&] {
+        return has(program_.errorOutput(), "Error: data/scenes/map.sg.xml cannot be read; the game cannot run without it.");
+    })) << program_.errorOutput();
+    const auto before = usersFileIdentity();
+    EXPECT_EQ(terminate(), 1) << program_.log();
+    const std::string log = program_.log();
+    EXPECT_TRUE(has(log, "Error: data/scenes/map.sg.xml cannot be read; the game cannot run without it")) << log;
+    EXPECT_TRUE(has(log, "Termination requested")) << log;
+    EXPECT_FALSE(has(log, "it ends without saving")) << log;
+    EXPECT_TRUE(eventually([&] { return windowsTitled("Error") == 0; })) << "the box stayed";
+    EXPECT_NE(usersFileIdentity(), before) << "not saved at the end";
+    expectAnnSaved();
+}
+
 // The splash screen made to load for minutes: a fan of files, each within
 // the bounds of what one load may include, that are slow to read. The
 // request comes once the slow reading has begun.
 TEST_F(TerminationRun, InALoadThatDoesNotEndTheRequestEndsTheProgramWithoutASave) {
-    vorn::test::TempDir tree;
-    const fs::path data = fs::absolute("data");
-    ASSERT_TRUE(fs::is_directory(data / "scenes"));
-    fs::create_directories(tree.path() / "data" / "scenes");
-    for (const auto& entry : fs::directory_iterator(data)) {
-        if (entry.path().filename() != "scenes") fs::create_symlink(entry.path(), tree.path() / "data" / entry.path().filename());
-    }
-    for (const auto& entry : fs::directory_iterator(data / "scenes")) {
-        if (entry.path().filename() != "splash.sg.xml") {
-            fs::create_symlink(entry.path(), tree.path() / "data" / "scenes" / entry.path().filename());
-        }
-    }
+    std::string splash = "<scene>";
+    for (int i = 0; i < 100; ++i) splash += "<container content=\"data/scenes/fan.xml\"/>";
+    const fs::path tree = dataWithScene("splash.sg.xml", splash + "</scene>");
     const auto write = [&](const std::string& name, const std::string& text) {
-        std::ofstream(tree.path() / "data" / "scenes" / name, std::ios::binary) << text;
+        std::ofstream(tree / "data" / "scenes" / name, std::ios::binary) << text;
     };
     std::string heavy = "<container";
     for (int i = 0; i < 100000; ++i) heavy += " a" + std::to_string(i) + "=\"0\"";
@@ -147,14 +239,11 @@ TEST_F(TerminationRun, InALoadThatDoesNotEndTheRequestEndsTheProgramWithoutASave
     std::string fan = "<container>";
     for (int i = 0; i < 99; ++i) fan += "<container content=\"data/scenes/slow.xml\"/>";
     write("fan.xml", fan + "</container>");
-    std::string splash = "<scene>";
-    for (int i = 0; i < 100; ++i) splash += "<container content=\"data/scenes/fan.xml\"/>";
-    write("splash.sg.xml", splash + "</scene>");
 
-    program_.setWorkingDirectory(tree.path().string());
+    program_.setWorkingDirectory(tree.string());
     program_.start();
     ASSERT_TRUE(eventually([&] { return has(program_.log(), "getResource data/scenes/slow.xml"); })) << program_.log();
-    const ino_t before = usersFileIdentity();
+    const auto before = usersFileIdentity();
     EXPECT_EQ(terminate(), 1) << program_.log();
     const std::string log = program_.log();
     EXPECT_TRUE(has(log, "Termination requested")) << log;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,6 +228,30 @@ TEST_F(RunLoopTermination, AMainLoopThatNeverAnswersEndsTheProcessWithAFailureAn
     // What was on disk stays, whole; the change that waited is not written.
     const std::string saved = readIn(childFile("users.xml"));
     EXPECT_NE(saved.find("<key>gold</key>\n        <integer>5</integer>"), std::string::npos) << saved;
+}
+
+// Memory runs out in its second frame: a std::bad_alloc that nothing in
+// the frame catches.
+class OutOfMemoryApp : public LoopApp {
+public:
+    void update(float dt) override {
+        vorn::Application::update(dt);
+        if (++frames == 2) throw std::bad_alloc();
+    }
+    int frames = 0;
+};
+
+TEST_F(RunLoopTermination, MemoryThatRunsOutInAFrameEndsTheProcessWithAFailureSayingSo) {
+    EXPECT_EXIT(
+        {
+            useTheParentsFolder();
+            OutOfMemoryApp app;
+            vorn::runMainLoop(&app);
+            std::_Exit(kChecked);
+        },
+        ::testing::ExitedWithCode(1), "Error: out of memory in the main loop; the program ends");
+    const std::string log = readIn(childFile("log.txt"));
+    EXPECT_NE(log.find("Error: out of memory in the main loop; the program ends\r\n"), std::string::npos) << log;
 }
 
 class NoDisplay : public ::testing::Test {

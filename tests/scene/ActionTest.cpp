@@ -9,6 +9,8 @@
 #include "scene/Node.h"
 #include "scene/SimpleActions.h"
 
+#include "support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -382,10 +384,9 @@ TEST(ActionManager, AFinishedCallbackMayReplaceOrClearItself) {
 
 TEST(RunAction, ANullActionIsLoggedAndAFunctionActionRunsAtOnce) {
     auto node = std::make_shared<Node>();
-    testing::internal::CaptureStdout();
-    node->runAction(nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("ERROR: null action requested in runAction"),
-              std::string::npos);
+    EXPECT_NE(
+        vorn::test::captureLog([&] { node->runAction(nullptr); }).find("ERROR: null action requested in runAction"),
+        std::string::npos);
     bool ran = false;
     node->runAction(new vorn::FunctionAction([&ran](Node*) { ran = true; }));
     EXPECT_TRUE(ran);

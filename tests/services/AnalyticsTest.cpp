@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +149,23 @@ TEST_F(AnalyticsThreaded, AFirstRunRegistersOpensASessionAndSendsEventsInOrder) 
     EXPECT_EQ(bodyOf(got[3])["name"], "renamed");
     EXPECT_EQ(bodyOf(got[4])["text"], "say \"hi\"\n\\ok\x01");
     EXPECT_EQ(vorn::test::readBytes(idFile()), "inst-1");
+}
+
+// Memory runs out on the worker, here in its pause after a failed attempt:
+// the process ends with a failure that says so, not with the runtime's
+// abort. In a fresh process of its own.
+TEST_F(AnalyticsThreaded, MemoryThatRunsOutOnTheWorkerEndsTheProcessSayingSo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LoopbackServer server([](const Request&) { return reply(500, "down"); });
+            Analytics::setPauseForTesting([](std::chrono::milliseconds) { throw std::bad_alloc(); });
+            start(server.url());
+            // Ended long before this.
+            for (int i = 0; i < 6000; ++i) std::this_thread::sleep_for(10ms);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1), "Error: out of memory in the analytics worker; the program ends");
 }
 
 TEST_F(AnalyticsThreaded, AConfirmedIdIsKeptAndAnUnknownOneReplaced) {

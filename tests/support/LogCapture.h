@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,18 +10,24 @@
 namespace vorn::test {
 
 // Collects what the log writes to standard output between construction and
-// the first call of text().
+// the first call of text(). The log's own thread writes standard output:
+// what it still holds is written before the capture starts and before it
+// is read.
 class LogCapture {
 public:
-    LogCapture() { testing::internal::CaptureStdout(); }
+    LogCapture() {
+        Logger::flushStandardOutput();
+        testing::internal::CaptureStdout();
+    }
     ~LogCapture() {
-        if (!done_) testing::internal::GetCapturedStdout();
+        if (!done_) text();
     }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
     const std::string& text() {
         if (!done_) {
+            Logger::flushStandardOutput();
             text_ = testing::internal::GetCapturedStdout();
             done_ = true;
         }

@@ -12,6 +12,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +28,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace vorn::test {
 
@@ -105,26 +107,35 @@ private:
     std::string name_;
 };
 
-// The viewable window of that title, at or below the given one; 0 without one.
-inline ::Window findWindow(Display* display, ::Window under, const char* name) {
+// The viewable windows of that title at or below the given one, parents
+// before their children. The title in any encoding: SDL's message box names
+// itself in UTF-8, which XFetchName does not read.
+inline std::vector<::Window> windowsNamed(Display* display, ::Window under, const char* name) {
+    std::vector<::Window> found;
     ::Window root = 0, parent = 0;
     ::Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
-    ::Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* title = nullptr;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count)) return found;
+    for (unsigned i = 0; i < count; ++i) {
+        XTextProperty title{};
         XWindowAttributes attributes{};
-        if (XFetchName(display, children[i], &title) && title) {
-            if (std::strcmp(title, name) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable)
-                found = children[i];
-            XFree(title);
+        if (XGetWMName(display, children[i], &title) && title.value) {
+            if (std::string(reinterpret_cast<const char*>(title.value), title.nitems) == name &&
+                XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+                found.push_back(children[i]);
+            XFree(title.value);
         }
-        if (!found) found = findWindow(display, children[i], name);
+        const std::vector<::Window> below = windowsNamed(display, children[i], name);
+        found.insert(found.end(), below.begin(), below.end());
     }
     if (children) XFree(children);
     return found;
+}
+
+// The first viewable window of that title, at or below the given one; 0 without one.
+inline ::Window findWindow(Display* display, ::Window under, const char* name) {
+    const std::vector<::Window> all = windowsNamed(display, under, name);
+    return all.empty() ? 0 : all.front();
 }
 
 // A window's client area, on the screen.
