@@ -98,7 +98,7 @@ void ActionManager::removeTargetActions(Node* node, std::type_index type, bool w
 }
 
 bool ActionManager::isDropped(const Action* action) const {
-    return !dropped_.empty() && std::find(dropped_.begin(), dropped_.end(), action) != dropped_.end();
+    return std::find(dropped_.begin(), dropped_.end(), action) != dropped_.end();
 }
 
 bool ActionManager::hasActions(Node* node) const {
@@ -132,13 +132,14 @@ void ActionManager::pass(float dt) {
     while (i < actions_.size()) {
         Action* action = actions_[i].get();
         // Removed earlier in the pass, or by its own step: it stays in the
-        // list, untouched, until the removal is applied.
-        if (isDropped(action)) {
+        // list, untouched, until the removal is applied. Most passes remove
+        // nothing, and their steps look no further.
+        if (!dropped_.empty() && isDropped(action)) [[unlikely]] {
             ++i;
             continue;
         }
         action->step(dt);
-        if (!action->isDone() || isDropped(action)) {
+        if (!action->isDone() || (!dropped_.empty() && isDropped(action))) {
             ++i;
             continue;
         }
