@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -150,7 +151,22 @@ protected:
     Display* display_ = nullptr;
 };
 
-TEST_F(TerminationRun, OnTheMapTheRequestEndsTheRunAsAClosedWindowDoes) {
+struct OnTheMap {
+    const char* label;
+    ProgramRun::Streams streams;
+};
+
+void PrintTo(const OnTheMap& c, std::ostream* os) { *os << c.label; }
+
+class TerminationOnTheMap : public TerminationRun, public testing::WithParamInterface<OnTheMap> {};
+
+// Standard output read throughout, and a pipe that was read at first and
+// then no more, as a terminal paused with Ctrl+S leaves it: every log line
+// once stopped the thread that wrote it, the main loop among them, for
+// good. The map comes all the same, and the request ends the run the
+// ordinary way.
+TEST_P(TerminationOnTheMap, TheRequestEndsTheRunAsAClosedWindowDoes) {
+    program_.setStreams(GetParam().streams);
     program_.start();
     ASSERT_TRUE(eventually([&] { return has(program_.log(), "MapScene tree end"); })) << program_.log();
     const auto before = usersFileIdentity();
@@ -158,26 +174,15 @@ TEST_F(TerminationRun, OnTheMapTheRequestEndsTheRunAsAClosedWindowDoes) {
     const std::string log = program_.log();
     EXPECT_TRUE(has(log, "Termination requested")) << log;
     EXPECT_FALSE(has(log, "is busy")) << log;
-    EXPECT_NE(usersFileIdentity(), before) << "not saved at the end";
-    expectAnnSaved();
-}
-
-// Standard output is a pipe that was read at first and then no more, as a
-// terminal paused with Ctrl+S leaves it: every log line stopped the thread
-// that wrote it, the main loop among them, for good. The map comes all the
-// same, and the request ends the run the ordinary way.
-TEST_F(TerminationRun, WithStandardOutputNoLongerReadTheRequestStillEndsTheRunAsUsual) {
-    program_.setStreams(ProgramRun::Streams::ReaderStops);
-    program_.start();
-    ASSERT_TRUE(eventually([&] { return has(program_.log(), "MapScene tree end"); })) << program_.log();
-    const auto before = usersFileIdentity();
-    EXPECT_EQ(terminate(), 0) << program_.log();
-    const std::string log = program_.log();
-    EXPECT_TRUE(has(log, "Termination requested")) << log;
     EXPECT_FALSE(has(log, "it ends without saving")) << log;
     EXPECT_NE(usersFileIdentity(), before) << "not saved at the end";
     expectAnnSaved();
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminationRun, TerminationOnTheMap,
+                         testing::Values(OnTheMap{"OutputRead", ProgramRun::Streams::Together},
+                                         OnTheMap{"OutputNoLongerRead", ProgramRun::Streams::ReaderStops}),
+                         [](const testing::TestParamInfo<OnTheMap>& p) { return std::string(p.param.label); });
 
 // A second copy says "The game is already running." in a box that waits
 // for a person. A request ends that copy as the signal does, box and all;
