@@ -1,6 +1,8 @@
 #include "core/Data.h"
 
 #include "support/Fifo.h"
+#include "support/LogCapture.h"
+#include "support/ProcessLimits.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,9 +19,7 @@
 #include <vector>
 
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <unistd.h>
-#include "support/LogCapture.h"
 
 using vorn::test::captureLog;
 
@@ -292,15 +291,11 @@ TEST(Data, WriteThatRunsOutOfSpaceKeepsTheOldFile) {
     const std::string path = dir.file("users.xml");
     vorn::test::writeBytes(path, "old profiles");
 
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool written = true;
-    const std::string log = captureLog([&] { written = dataOf(std::string(100000, 'n')).writeFile(path); });
-    setrlimit(RLIMIT_FSIZE, &saved);
+    std::string log;
+    ASSERT_TRUE(vorn::test::withFilesUpTo(4096, [&] {
+        log = captureLog([&] { written = dataOf(std::string(100000, 'n')).writeFile(path); });
+    }));
 
     EXPECT_FALSE(written);
     EXPECT_NE(log.find("Can't write: " + path), std::string::npos) << log;
@@ -376,15 +371,9 @@ TEST(Data, CanWriteTriesATemporaryFileAndLeavesNothing) {
         << log;
 
     // A file is made, but no byte goes into it: a full disk, as far as a save can tell.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
     // (The log's line could not be caught in a file either.)
-    const bool can = vorn::Data::canWrite(path);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    bool can = true;
+    ASSERT_TRUE(vorn::test::withFilesUpTo(0, [&] { can = vorn::Data::canWrite(path); }));
     EXPECT_FALSE(can);
     EXPECT_EQ(vorn::test::readBytes(path), "old profiles");
     std::vector<std::string> entries = folderEntries(dir.path());

@@ -4,6 +4,7 @@
 #include "platform/bass_mixer.h"
 #include "platform/ogg_check.h"
 
+#include "support/ProcessLimits.h"
 #include "support/SoundProbe.h"
 #include "support/TempDir.h"
 
@@ -19,6 +20,7 @@
 
 namespace {
 
+using vorn::test::peakMegabytes;
 using vorn::test::pitch;
 using vorn::test::rms;
 
@@ -185,14 +187,6 @@ bool resetPeakMemory() {
     return static_cast<bool>(clear);
 }
 
-long peakMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-    }
-    return -1;
-}
 
 // How much resident memory a byte the program uses costs: ThreadSanitizer
 // keeps shadow memory beside every byte touched, several times its size.

@@ -8,11 +8,11 @@
 
 #include "SceneFixture.h"
 #include "support/LogCapture.h"
+#include "support/ProcessLimits.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +22,7 @@
 namespace {
 
 using vorn::Node;
+using vorn::test::peakMegabytes;
 
 class SizeCounting : public Node {
 public:
@@ -188,15 +189,6 @@ TEST_F(NodeFiles, AFanOfIncludesStopsAtItsShareOfFiles) {
     EXPECT_EQ(again.count("not read"), 0);
 }
 
-// The most this process has held in memory so far, in megabytes.
-long peakMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-    }
-    return -1;
-}
 
 // Four levels of ten includes of a file of 2,000 pictures read 10,000 files,
 // within their bound, and made 20 million nodes (6 GB) before the program

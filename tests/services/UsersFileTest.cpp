@@ -8,19 +8,18 @@
 
 #include "ServicesFixture.h"
 #include "support/Fifo.h"
+#include "support/ProcessLimits.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -742,15 +741,11 @@ TEST_F(Users, AFolderThatTakesNoFileIsKnownAtTheStartAndSavesAreStillTried) {
 
     // A file is made, but no byte goes into it: as a full disk does. The
     // players already saved are there all the same.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
-    UserManager::resetForTests();
-    const bool unwritable = users()->isFolderUnwritable();
-    setrlimit(RLIMIT_FSIZE, &saved);
+    bool unwritable = false;
+    ASSERT_TRUE(vorn::test::withFilesUpTo(0, [&] {
+        UserManager::resetForTests();
+        unwritable = users()->isFolderUnwritable();
+    }));
     EXPECT_TRUE(unwritable);
     EXPECT_EQ(users()->users().size(), 1u);
     std::vector<std::string> names;
