@@ -34,12 +34,12 @@ namespace {
 // last pair shows beside the board.
 void gameScreenFrame(benchmark::State& state, int pairs) {
     // The player's profile goes to a folder of the run's own.
-    char folder[] = "/tmp/vorn-bench-XXXXXX";
-    if (!mkdtemp(folder)) {
+    const vorn::bench::TempFolder folder;
+    if (folder.path().empty()) {
         vorn::bench::fail(state, "no temporary folder");
         return;
     }
-    setenv("XDG_DATA_HOME", folder, 1);
+    setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
     vorn::test::HeadlessRun run;
     run.render.keepVertices = false;
     vorn::ResourceManager::instance()->setRender(&run.render);

@@ -30,9 +30,12 @@ void fill(vorn::User* user, int seed) {
 }
 
 void BM_SaveTenProfiles(benchmark::State& state) {
-    const std::filesystem::path home = std::filesystem::temp_directory_path() / "vorn-bench-users";
-    std::filesystem::create_directories(home);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    const vorn::bench::TempFolder home;
+    if (home.path().empty()) {
+        vorn::bench::fail(state, "no temporary folder");
+        return;
+    }
+    setenv("XDG_DATA_HOME", home.path().c_str(), 1);
     vorn::test::HeadlessApp app;
     vorn::Application::setInstance(&app);
     vorn::UserManager* users = vorn::UserManager::instance();
@@ -52,7 +55,6 @@ void BM_SaveTenProfiles(benchmark::State& state) {
     }
     state.counters["bytes"] = double(size);
     vorn::Application::setInstance(nullptr);
-    std::filesystem::remove_all(home);
 }
 BENCHMARK(BM_SaveTenProfiles)->Unit(benchmark::kMillisecond);
 
