@@ -163,9 +163,6 @@ HttpResponse httpRequest(const std::string& method, const std::string& url, cons
         long code = 0;
         api->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &code);
         response.code = static_cast<int>(code);
-    } else if (result == CURLE_FILESIZE_EXCEEDED || transfer.tooLarge) {
-        response.code = kHttpTooLarge;
-        response.body = "Answer too large.";
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
         response.code = 28;
         response.body = "Operation Timeout.";
@@ -173,6 +170,13 @@ HttpResponse httpRequest(const std::string& method, const std::string& url, cons
         response.code = 58;
         response.body = api->easyStrerror(result);
     } else {
+        // To the caller one failure among others; the log keeps why, and
+        // where from (without the query, which may hold a secret).
+        if (result == CURLE_FILESIZE_EXCEEDED || transfer.tooLarge) {
+            log("Http: the answer from %s was longer than any expected (over %zu bytes of body or %zu of headers) "
+                "and was cut off",
+                url.substr(0, url.find('?')).c_str(), kHttpMostBodyBytes, kHttpMostHeaderBytes);
+        }
         response.code = -1;
         response.body = "Failed to query.";
     }
