@@ -508,28 +508,20 @@ BOOL ShowWindow(HWND hwnd, int command) {
     Window* w = find(hwnd);
     if (!w) return FALSE;
     const BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
-    switch (command) {
-    case SW_HIDE:
+    if (command == SW_HIDE) {
         SDL_HideWindow(w->sdl);
         w->style &= ~static_cast<DWORD>(WS_VISIBLE);
-        break;
-    case SW_MINIMIZE:
-    case SW_SHOWMINIMIZED:
-        SDL_ShowWindow(w->sdl);
-        SDL_MinimizeWindow(w->sdl);
-        w->style |= WS_VISIBLE;
-        break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE:
-        SDL_ShowWindow(w->sdl);
-        SDL_RestoreWindow(w->sdl);
-        w->style |= WS_VISIBLE;
-        break;
-    default:
-        SDL_ShowWindow(w->sdl);
-        w->style |= WS_VISIBLE;
-        break;
+        return wasVisible;
     }
+    // A minimised window is still a visible one, and showing it leaves it
+    // minimised. SDL counts a window that an X window manager minimised as
+    // hidden: showing it there would map it again, which restores it.
+    if (!wasVisible) {
+        SDL_ShowWindow(w->sdl);
+        w->style |= WS_VISIBLE;
+    }
+    if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED) SDL_MinimizeWindow(w->sdl);
+    if (command == SW_SHOWNORMAL || command == SW_RESTORE) SDL_RestoreWindow(w->sdl);
     return wasVisible;
 }
 
