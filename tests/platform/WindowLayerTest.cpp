@@ -510,7 +510,7 @@ TEST_P(UnderAWindowManager, FullScreenIsTheStateAndTheWindowModeSitsWhereItsRect
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowLayer, UnderAWindowManager,
-                         ::testing::Combine(::testing::Values(vorn::test::Manager::Openbox),
+                         ::testing::Combine(::testing::Values(vorn::test::Manager::Openbox, vorn::test::Manager::IceWM),
                                             ::testing::Values(true, false)),
                          [](const ::testing::TestParamInfo<std::tuple<vorn::test::Manager, bool>>& param) {
                              return vorn::test::nameOf(std::get<0>(param.param)) +
