@@ -320,7 +320,7 @@ inline bool installed(Manager manager) {
 // of its own.
 class WindowManager {
 public:
-    explicit WindowManager(const std::string& display, Manager manager = Manager::Openbox) {
+    WindowManager(const std::string& display, Manager manager) {
         pid_ = fork();
         if (pid_ == 0) {
             const int null = ::open("/dev/null", O_WRONLY);
