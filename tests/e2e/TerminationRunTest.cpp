@@ -257,6 +257,63 @@ INSTANTIATE_TEST_SUITE_P(TerminationRun, TheSecondCopysBox,
                          testing::Values(Ending{"Request", SIGTERM}, Ending{"Killed", SIGKILL}),
                          [](const testing::TestParamInfo<Ending>& p) { return std::string(p.param.label); });
 
+// The count that stands for lines standard output did not get; whether
+// the line is one.
+bool droppedNote(const std::string& line, unsigned long* lines) {
+    return std::sscanf(line.c_str(), "(%lu ", lines) == 1 &&
+           line == "(" + std::to_string(*lines) + " log lines were dropped: standard output was not read)";
+}
+
+// A reader of standard output that falls behind (it takes nothing until
+// the request, then 4 KB every 100 ms) holds up neither the run nor its
+// end: the run ends the ordinary way, standard output
+// got whole lines, those of log.txt in order, and log.txt ends with the
+// count of the lines it did not get; every line there is either on
+// standard output or counted, where it was missed or at the end.
+TEST_F(TerminationRun, AReaderThatFallsBehindGetsWholeLinesAndTheRestIsCounted) {
+    program_.setStreams(ProgramRun::Streams::ReadInBursts);
+    program_.start();
+    // Once the map's welcome is written too: some 400 KB then wait for the
+    // reader, ten seconds of its reading.
+    ASSERT_TRUE(eventually([&] { return !vorn::test::tree(program_.log(), "MapScene", "welcome").empty(); }))
+        << program_.log();
+    ASSERT_GT(program_.pid(), 0);
+    ::kill(program_.pid(), SIGTERM);
+    program_.startReading();
+    EXPECT_EQ(program_.waitForExit(), 0) << program_.errorOutput();
+    const std::string out = program_.outputOnceRead();
+    const std::vector<std::string> logged = vorn::test::lines(program_.log());
+    ASSERT_GE(logged.size(), 2u);
+    EXPECT_EQ(logged.front(), "--");
+    EXPECT_TRUE(has(program_.log(), "Termination requested")) << "the request was not taken up";
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), '\n') << "cut mid-line: " << out.substr(out.size() > 200 ? out.size() - 200 : 0);
+    unsigned long missed = 0;
+    ASSERT_TRUE(droppedNote(logged.back(), &missed)) << "no count at the end of log.txt: " << logged.back();
+    EXPECT_GT(missed, 0u) << "the reader kept up: the test shows nothing";
+    std::vector<std::string> got;
+    for (std::size_t start = 0, end = 0; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+        got.push_back(out.substr(start, end - start));
+    // Said on standard output too when it had room.
+    if (!got.empty() && got.back() == logged.back()) got.pop_back();
+    // The lines of log.txt between its first line and the count.
+    std::size_t next = 1;
+    for (const std::string& line : got) {
+        unsigned long gap = 0;
+        if (droppedNote(line, &gap)) {
+            next += gap;
+            continue;
+        }
+        ASSERT_LT(next, logged.size() - 1) << "a line log.txt does not have: " << line;
+        ASSERT_EQ(line, logged[next]) << "a line cut, changed or out of order";
+        ++next;
+    }
+    EXPECT_EQ(next + missed, logged.size() - 1) << "lines neither written nor counted";
+    std::printf("standard output got %zu of %zu lines (%zu of %zu bytes); %lu counted at the end\n", got.size(),
+                logged.size() - 2, out.size(), program_.log().size(), missed);
+    std::fflush(stdout);
+}
+
 // A screen the game cannot run without says so in a box that waits for a
 // person, and on standard error while the box stands. A request closes it, and the run ends the ordinary way, saving
 // the player, with the status the missing screen gave it; the watch on the
