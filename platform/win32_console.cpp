@@ -19,8 +19,10 @@
 
 namespace {
 
+// Never destroyed: the watcher may deliver a request while the process's
+// statics go at its exit.
 std::mutex handlersMutex;
-std::vector<PHANDLER_ROUTINE> handlers;
+std::vector<PHANDLER_ROUTINE>& handlers = *new std::vector<PHANDLER_ROUTINE>();
 // The signal handler only writes the signal's number here: all the rest
 // happens on the watching thread, where anything may be called.
 int wake[2] = {-1, -1};
