@@ -8,20 +8,12 @@
 #include <fstream>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VORN_TEST_SANITIZED_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VORN_TEST_SANITIZED_ALLOCATOR 1
-#endif
-#endif
-
-#ifdef VORN_TEST_SANITIZED_ALLOCATOR
-// The sanitizer's allocator gives back what it keeps free, its quarantine included.
-extern "C" void __sanitizer_purge_allocator();
-#else
 #include <malloc.h>
-#endif
+
+// A sanitizer's allocator gives back what it keeps free, its quarantine
+// included. Not every sanitizer runtime has it (GCC's thread sanitizer does
+// not), so it is looked for at link time and may be missing.
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
 
 namespace vorn::test {
 
@@ -34,11 +26,11 @@ namespace vorn::test {
 class MemoryGrowth {
 public:
     MemoryGrowth() {
-#ifdef VORN_TEST_SANITIZED_ALLOCATOR
-        __sanitizer_purge_allocator();
-#else
-        malloc_trim(0);
-#endif
+        if (__sanitizer_purge_allocator != nullptr) {
+            __sanitizer_purge_allocator();
+        } else {
+            malloc_trim(0);
+        }
         std::ofstream clear("/proc/self/clear_refs");
         clear << "5";
         clear.close();
