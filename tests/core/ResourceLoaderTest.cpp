@@ -36,11 +36,11 @@ using vorn::test::plist;
 
 namespace {
 
-ResourceManager* manager() { return ResourceManager::instance(); }
+using vorn::test::manager;
 
 // Read before any test changes the working directory away from the
 // repository's root.
-const std::string shippedFont = vorn::test::readBytes("data/fonts/DejaVuSans-Bold.ttf");
+const std::string shippedFont = vorn::test::readBytes(vorn::test::gameFont);
 
 // Every loader test draws nothing, but images need a renderer to make their
 // textures; the screen is small unless a test says otherwise.
