@@ -35,7 +35,23 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 mkdir -p "$XDG_CACHE_HOME"
 
-stage() { echo "== $* ($(date +%T))"; }
+# Each stage says when it starts and, when the next one starts, how long it
+# took and how much processor time its programs used (CI is held to a time).
+stage_name=""
+stage_start=$SECONDS
+stage_cpu=0
+cpu_seconds() { times | tail -n 1 | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/); print int(u[1] * 60 + u[2] + s[1] * 60 + s[2]) }'; }
+stage() {
+  local cpu
+  cpu=$(cpu_seconds)
+  if [ -n "$stage_name" ]; then
+    echo "== $stage_name: $((SECONDS - stage_start)) s, $((cpu - stage_cpu)) s of processor time"
+  fi
+  stage_name=$*
+  stage_start=$SECONDS
+  stage_cpu=$cpu
+  [ -z "$stage_name" ] || echo "== $* ($(date +%T))"
+}
 # An X server resets when its last client leaves, and drops a client that
 # connects while it does: with test processes opening and closing their
 # windows one after another, one now and then found no display. -noreset
@@ -115,5 +131,7 @@ bash scripts/build.sh tsan --target threaded_tests
 stage "tsan tests"
 whole build/tsan/tests/threaded_tests
 # The fuzz targets: every kept input replayed, then a few seconds of new ones.
+stage "fuzz targets"
 VORN_JOBS=$jobs bash scripts/fuzz.sh
-stage "all suites passed"
+stage ""
+echo "== all suites passed in $((SECONDS / 60)) min ($(date +%T))"
