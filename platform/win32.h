@@ -12,6 +12,7 @@
 #else
 #include "platform/win32_types.h"
 #include "platform/win32_console.h"
+#include "platform/win32_library.h"
 #include "platform/win32_shell.h"
 #include "platform/win32_window.h"
 #endif

@@ -3,12 +3,11 @@
 #include "platform/message_box.h"
 #include "platform/sdl_window.h"
 #include "platform/utf8.h"
+#include "platform/win32_library.h"
 
 #include <SDL.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -112,6 +111,10 @@ const char* wordsFor(DWORD error) {
         return "It is a folder, not a file";
     case ERROR_CANT_RESOLVE_FILENAME:
         return "Too many levels of symbolic links";
+    case ERROR_MOD_NOT_FOUND:
+        return "The library, or one it needs, cannot be found or loaded";
+    case ERROR_PROC_NOT_FOUND:
+        return "The library has no function of that name";
     default:
         return nullptr;
     }
@@ -417,14 +420,4 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
 
 void Sleep(DWORD milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-HMODULE LoadLibraryA(LPCSTR name) {
-    if (!name) return nullptr;
-    return static_cast<HMODULE>(dlopen(name, RTLD_NOW | RTLD_LOCAL));
-}
-
-void vornReturnLargeBlocks() {
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    malloc_trim(0);
 }

@@ -96,15 +96,3 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int units, LPS
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 void Sleep(DWORD milliseconds);
-
-// Beyond Windows: from now on every large block goes back to the system
-// when it is freed, as Windows' heap does, and the free memory the heap
-// holds goes back now. Decoded pictures and their staging copies are large
-// and short-lived; glibc would raise its mapping threshold after the first
-// such free and keep the later ones resident in its heap. Called once the
-// first frame is up: the graphics driver's start-up makes and frees many
-// large blocks, and mapping each afresh would slow it by about 20 ms.
-void vornReturnLargeBlocks();
-
-// A shared library by name; null when it cannot be loaded.
-HMODULE LoadLibraryA(LPCSTR name);

@@ -25,6 +25,7 @@ using LPVOID = void*;
 using LPCVOID = const void*;
 using HANDLE = void*;
 using HRESULT = std::int32_t;
+using INT_PTR = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 using LONG_PTR = std::intptr_t;
 using WPARAM = UINT_PTR;

@@ -105,6 +105,16 @@ under_x ctest --test-dir build/release -LE e2e -j"$jobs" --output-on-failure --n
 wait $e2e || { cat build/e2e.log; status=1; }
 grep -E '^(Total Test time|[0-9]+% tests passed)' build/e2e.log || true
 [ $status -eq 0 ]
+stage "render and platform tests whole, each alone under an X server that resets"
+# As a developer runs a program by hand (xvfb-run without -noreset): the
+# server resets whenever its last client leaves, so a program alone on it
+# must keep its own hold on the display from one test to the next.
+for program in render_tests platform_tests; do
+  log=build/$program-resetting-x.log
+  xvfb-run -a -s "-screen 0 1280x1024x24" timeout -s ABRT -k 60 "$whole_limit" build/release/tests/$program \
+    --gtest_shuffle --gtest_random_seed="$shuffle_seed" >"$log" 2>&1 ||
+    { echo "FAILED: $program under an X server that resets"; tail -n 300 "$log"; exit 1; }
+done
 stage "benchmarks, briefly: their figures are read by people"
 for bench in build/release/bench/*; do
   if [ -x "$bench" ] && [ -f "$bench" ]; then

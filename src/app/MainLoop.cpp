@@ -8,6 +8,8 @@
 #include "services/UserManager.h"
 #include "app/WindowWin.h"
 
+#include "platform/win32_ext.h"
+
 #include <array>
 #include <atomic>
 #include <chrono>

@@ -74,31 +74,20 @@ void ActionManager::removeIf(Predicate predicate) {
 void ActionManager::removeTarget(Node* node) {
     if (updating_) {
         queue_.push_back(ChangeOperation{ChangeOperation::RemoveTarget, nullptr, node});
-        for (const auto& action : actions_) {
-            if (action->target() == node) dropped_.push_back(action.get());
-        }
         return;
     }
     removeIf([node](const Action& action) { return action.target() == node; });
 }
 
 void ActionManager::removeTargetActions(Node* node, std::type_index type, bool wrapped) {
-    const auto matches = [node, type, wrapped](const Action& action) {
-        if (action.target() != node) return false;
-        return wrapped ? action.holds(type) : std::type_index(typeid(action)) == type;
-    };
     if (updating_) {
         queue_.push_back(ChangeOperation{ChangeOperation::RemoveTargetActions, nullptr, node, type, wrapped});
-        for (const auto& action : actions_) {
-            if (matches(*action)) dropped_.push_back(action.get());
-        }
         return;
     }
-    removeIf(matches);
-}
-
-bool ActionManager::isDropped(const Action* action) const {
-    return std::find(dropped_.begin(), dropped_.end(), action) != dropped_.end();
+    removeIf([node, type, wrapped](const Action& action) {
+        if (action.target() != node) return false;
+        return wrapped ? action.holds(type) : std::type_index(typeid(action)) == type;
+    });
 }
 
 bool ActionManager::hasActions(Node* node) const {
@@ -122,24 +111,14 @@ void ActionManager::update(float dt) {
 void ActionManager::pass(float dt) {
     updating_ = true;
     struct EndWalk {
-        ActionManager& manager;
-        ~EndWalk() {
-            manager.updating_ = false;
-            manager.dropped_.clear();
-        }
-    } endWalk{*this};
+        bool& updating;
+        ~EndWalk() { updating = false; }
+    } endWalk{updating_};
     std::size_t i = 0;
     while (i < actions_.size()) {
         Action* action = actions_[i].get();
-        // Removed earlier in the pass, or by its own step: it stays in the
-        // list, untouched, until the removal is applied. Most passes remove
-        // nothing, and their steps look no further.
-        if (!dropped_.empty() && isDropped(action)) [[unlikely]] {
-            ++i;
-            continue;
-        }
         action->step(dt);
-        if (!action->isDone() || (!dropped_.empty() && isDropped(action))) {
+        if (!action->isDone()) {
             ++i;
             continue;
         }
@@ -154,7 +133,6 @@ void ActionManager::pass(float dt) {
         actions_.erase(actions_.begin() + static_cast<std::ptrdiff_t>(i));
     }
     updating_ = false;
-    dropped_.clear();
     apply();
 }
 

@@ -11,9 +11,7 @@ class Node;
 
 // Owns every running action and advances them once per frame, in steps of
 // at most 1/120 s. Additions and removals asked for while a pass walks the
-// actions are recorded and applied in request order when the pass is over;
-// an action removed meanwhile takes no further step in that pass (a state
-// switch replaced by a newer one must not end after it and undo it).
+// actions are recorded and applied in request order when the pass is over.
 // A finished action is reported to its node's action-finished callback and
 // deleted; an action is taken out of the list before it is deleted, since
 // deleting it may destroy its node, whose destructor comes back here.
@@ -57,14 +55,11 @@ private:
     ActionManager() = default;
     void pass(float dt);
     void apply();
-    bool isDropped(const Action* action) const;
     template <typename Predicate>
     void removeIf(Predicate predicate);
 
     std::vector<ChangeOperation> queue_;
     std::vector<std::unique_ptr<Action>> actions_;
-    // Actions of the list removed during the pass under way; only compared.
-    std::vector<const Action*> dropped_;
     bool updating_ = false;
 };
 

@@ -326,6 +326,9 @@ public:
     // A time of 0 applies at once. A switch still running on this node is
     // cancelled first, whatever wraps it.
     void switchState(const std::string& name, float time, float delay, bool recursive);
+    // Counts the switches that cancelled the running ones; a switch action
+    // made under an earlier count has been replaced.
+    unsigned stateSwitches() const { return stateSwitches_; }
     void captureDefaultState();
     void registerStateDataSourceListener();
     void unregisterStateDataSourceListener();
@@ -387,6 +390,7 @@ private:
     std::string stateDataSource_;
     EventListener* stateListener_ = nullptr;
     std::string currentState_ = "default";
+    unsigned stateSwitches_ = 0;
     std::map<std::string, Transition> transitions_;
     std::string action_;
     std::function<void(Action*)> actionFinished_;

@@ -125,10 +125,14 @@ void Node::switchState(const std::string& name, float time, float delay, bool re
     if (found != states_.end()) {
         // A switch still under way would otherwise land after this one and
         // leave the node in the older state, whatever wait or curve wraps it.
+        // Cancelled during the manager's pass, it goes only after the pass;
+        // the count keeps it from writing meanwhile. The new switch takes its
+        // number now: a delayed one starts only after its wait.
         ActionManager::instance()->removeTargetActions(this, typeid(StateSwitchAction), true);
+        ++stateSwitches_;
         const State& target = found->second;
         if (time != 0.0f) {
-            IntervalAction* action = new StateSwitchAction(State(*this, previous), target, time);
+            IntervalAction* action = new StateSwitchAction(State(*this, previous), target, time, stateSwitches_);
             if (!target.easing.empty()) action = new EasingAction(action, easingByName(target.easing));
             if (delay != 0.0f) {
                 IntervalAction* steps[] = {new WaitAction(delay), action};

@@ -109,16 +109,22 @@ void ColorAction::update(float t) { target_->setColor(Color::lerp(start_, end_, 
 
 void FunctionAction::onStart() { function_(target_.get()); }
 
-StateSwitchAction::StateSwitchAction(const Node::State& from, const Node::State& to, float duration)
-    : IntervalAction(duration), from_(from), to_(to) {}
+StateSwitchAction::StateSwitchAction(const Node::State& from, const Node::State& to, float duration,
+                                     std::optional<unsigned> serial)
+    : IntervalAction(duration), from_(from), to_(to), serial_(serial) {}
 
 void StateSwitchAction::onStart() {
-    if (to_.hasVisible && to_.visible) target_->setVisible(true);
-    if (to_.hasEnabled) target_->setEnabled(to_.enabled);
+    // Made without a serial: it belongs to the switch under way.
+    if (!serial_) serial_ = target_->stateSwitches();
+    if (!replaced()) {
+        if (to_.hasVisible && to_.visible) target_->setVisible(true);
+        if (to_.hasEnabled) target_->setEnabled(to_.enabled);
+    }
     IntervalAction::onStart();
 }
 
 void StateSwitchAction::update(float t) {
+    if (replaced()) return;
     Node& node = *target_;
     const auto mix = [t](auto from, auto to) { return from + (to - from) * t; };
     if (to_.hasPosition) node.setPosition(mix(from_.position, to_.position));

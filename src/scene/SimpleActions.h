@@ -7,6 +7,7 @@
 #include <glm/vec2.hpp>
 
 #include <functional>
+#include <optional>
 
 namespace vorn {
 
@@ -130,10 +131,16 @@ private:
 
 // Carries a node from a snapshot of its values to a state. Showing and
 // enabling happen when the switch starts, hiding when it ends, so that no
-// easing curve can keep a node from showing.
+// easing curve can keep a node from showing. Once a newer switch of its node
+// has replaced it, it writes nothing more: cancelled during the action
+// manager's pass, it still takes its steps in that pass, and its end would
+// undo the newer switch.
 class StateSwitchAction : public IntervalAction {
 public:
-    StateSwitchAction(const Node::State& from, const Node::State& to, float duration);
+    // serial: the count of its node's switches (Node::stateSwitches) it
+    // belongs to; without one, the count when it starts.
+    StateSwitchAction(const Node::State& from, const Node::State& to, float duration,
+                      std::optional<unsigned> serial = std::nullopt);
 
     void onStart() override;
     void update(float t) override;
@@ -142,8 +149,11 @@ public:
     const Node::State& to() const { return to_; }
 
 private:
+    bool replaced() const { return target_->stateSwitches() != serial_; }
+
     Node::State from_;
     Node::State to_;
+    std::optional<unsigned> serial_;
 };
 
 } // namespace vorn

@@ -273,18 +273,12 @@ bool Analytics::sendEvent(const EventData& event) {
 void Analytics::noteAnswer(const HttpResponse& response) {
     // Any status is an answer; below 100 are the transfer's own failures.
     const bool answered = response.code >= 100;
-    const Reach reach = answered                         ? Reach::Answered
-                        : response.code == kHttpTooLarge ? Reach::TooLarge
-                                                         : Reach::Unreached;
+    const Reach reach = answered ? Reach::Answered : Reach::Unreached;
     if (reach == Reach::Answered && reach_ == Reach::Unreached) {
         log("Analytics: the service at %s can be reached again", serviceUrl_.c_str());
     } else if (reach == Reach::Unreached && reach_ != Reach::Unreached) {
         log("Analytics: the service at %s cannot be reached (%s); the game goes on and tries again now and then",
             serviceUrl_.c_str(), response.code == 28 ? "no answer in time" : "no answer");
-    } else if (reach == Reach::TooLarge && reach_ != Reach::TooLarge) {
-        log("Analytics: an answer from the service at %s was longer than any it sends (over %zu bytes of body or %zu "
-            "of headers) and was cut off",
-            serviceUrl_.c_str(), kHttpMostBodyBytes, kHttpMostHeaderBytes);
     }
     reach_ = reach;
     if (!answered) return;

@@ -81,9 +81,8 @@ private:
     bool sendEvent(const EventData& event);
     std::string installationUrl() const;
     // Says when the service stops answering, and when it answers again;
-    // when an answer is too large, and when one is a redirect (which is not
-    // followed): once each, and again only when that changes, not at every
-    // attempt.
+    // when an answer is a redirect (which is not followed): once each, and
+    // again only when that changes, not at every attempt.
     void noteAnswer(const HttpResponse& response);
 
     std::string serviceUrl_;
@@ -94,7 +93,7 @@ private:
     // The last verification was answered: the service does not know the id.
     bool idRejected_ = false;
     // How the last request ended; unknown before the first.
-    enum class Reach { Unknown, Answered, Unreached, TooLarge };
+    enum class Reach { Unknown, Answered, Unreached };
     Reach reach_ = Reach::Unknown;
     // The status of the last answer; 0 before the first.
     int status_ = 0;

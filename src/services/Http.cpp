@@ -1,13 +1,17 @@
 #include "services/Http.h"
 
-#include "core/Log.h"
-
+// Ahead of the Windows headers: on Windows it brings winsock2.h, which must
+// come before windows.h.
 #include <curl/curl.h>
-#include <dlfcn.h>
+
+#include "core/Log.h"
+#include "core/Platform.h"
+
+#include "platform/win32.h"
+#include "platform/win32_ext.h"
 
 #include <atomic>
 #include <cctype>
-#include <type_traits>
 #include <utility>
 
 namespace vorn {
@@ -78,32 +82,37 @@ struct Curl {
     decltype(&curl_slist_free_all) slistFreeAll = nullptr;
 };
 
+// A function of the library as its own type. By way of the one function
+// type that every other may be cast to and from without a warning.
+template <typename Function>
+void bindFunction(HMODULE library, Function& function, const char* name, bool& complete) {
+    function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+    complete = complete && function != nullptr;
+}
+
 // The loaded library, set up for the process; null when it can't be had.
 // Never unloaded.
 const Curl* curl() {
     static const Curl* const loaded = []() -> const Curl* {
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        HMODULE library = LoadLibraryA(vornCurlLibraryName);
         if (library == nullptr) {
-            log("Http: libcurl can't be loaded (%s); no request is sent", dlerror());
+            log("Http: %s can't be loaded (%s); no request is sent", vornCurlLibraryName,
+                Platform::instance()->errorText(GetLastError()).c_str());
             return nullptr;
         }
         static Curl api;
         bool complete = true;
-        const auto bind = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-            complete = complete && function != nullptr;
-        };
-        bind(api.globalInit, "curl_global_init");
-        bind(api.easyInit, "curl_easy_init");
-        bind(api.easySetopt, "curl_easy_setopt");
-        bind(api.easyPerform, "curl_easy_perform");
-        bind(api.easyGetinfo, "curl_easy_getinfo");
-        bind(api.easyStrerror, "curl_easy_strerror");
-        bind(api.easyCleanup, "curl_easy_cleanup");
-        bind(api.slistAppend, "curl_slist_append");
-        bind(api.slistFreeAll, "curl_slist_free_all");
+        bindFunction(library, api.globalInit, "curl_global_init", complete);
+        bindFunction(library, api.easyInit, "curl_easy_init", complete);
+        bindFunction(library, api.easySetopt, "curl_easy_setopt", complete);
+        bindFunction(library, api.easyPerform, "curl_easy_perform", complete);
+        bindFunction(library, api.easyGetinfo, "curl_easy_getinfo", complete);
+        bindFunction(library, api.easyStrerror, "curl_easy_strerror", complete);
+        bindFunction(library, api.easyCleanup, "curl_easy_cleanup", complete);
+        bindFunction(library, api.slistAppend, "curl_slist_append", complete);
+        bindFunction(library, api.slistFreeAll, "curl_slist_free_all", complete);
         if (!complete) {
-            log("Http: the libcurl found lacks functions the game calls; no request is sent");
+            log("Http: the %s found lacks functions the game calls; no request is sent", vornCurlLibraryName);
             return nullptr;
         }
         if (api.globalInit(CURL_GLOBAL_ALL) != CURLE_OK) {
@@ -163,9 +172,6 @@ HttpResponse httpRequest(const std::string& method, const std::string& url, cons
         long code = 0;
         api->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &code);
         response.code = static_cast<int>(code);
-    } else if (result == CURLE_FILESIZE_EXCEEDED || transfer.tooLarge) {
-        response.code = kHttpTooLarge;
-        response.body = "Answer too large.";
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
         response.code = 28;
         response.body = "Operation Timeout.";
@@ -173,6 +179,13 @@ HttpResponse httpRequest(const std::string& method, const std::string& url, cons
         response.code = 58;
         response.body = api->easyStrerror(result);
     } else {
+        // To the caller one failure among others; the log keeps why, and
+        // where from (without the query, which may hold a secret).
+        if (result == CURLE_FILESIZE_EXCEEDED || transfer.tooLarge) {
+            log("Http: the answer from %s was longer than any expected (over %zu bytes of body or %zu of headers) "
+                "and was cut off",
+                url.substr(0, url.find('?')).c_str(), kHttpMostBodyBytes, kHttpMostHeaderBytes);
+        }
         response.code = -1;
         response.body = "Failed to query.";
     }

@@ -13,15 +13,11 @@ namespace vorn {
 constexpr std::size_t kHttpMostBodyBytes = std::size_t{16} * 1024;
 constexpr std::size_t kHttpMostHeaderBytes = std::size_t{64} * 1024;
 
-// The code of an answer that announced or brought more than the above: its
-// transfer is stopped there.
-constexpr int kHttpTooLarge = 63;
-
 // The answer to one HTTP request.
 struct HttpResponse {
     // The status code; 28 when the transfer timed out, 58 for a client
-    // certificate problem, kHttpTooLarge for an answer past the bounds above,
-    // -1 for every other failure.
+    // certificate problem, -1 for every other failure (an answer past the
+    // bounds above among them: its transfer is stopped there, and logged).
     int code = -1;
     // The body as received; after a failure the error text instead.
     std::string body;

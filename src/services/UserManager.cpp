@@ -147,11 +147,11 @@ std::optional<long long> wholeNumberOf(const Value& v) {
     return static_cast<long long>(*d);
 }
 
-// Why a value is no amount (a whole number, never negative); empty when it is one.
+// Why a value is no amount (a whole number in the 64-bit range); empty when
+// it is one. Below 0 is an amount like any other: counters have no floor,
+// and the data may give or charge any amount.
 std::string notAnAmount(const Value& v) {
-    if (const std::optional<long long> n = wholeNumberOf(v)) {
-        return *n < 0 ? "is negative (" + shown(v) + ")" : std::string();
-    }
+    if (wholeNumberOf(v)) return {};
     return numberOf(v) ? "is impossible (" + shown(v) + ")" : "is not a number";
 }
 

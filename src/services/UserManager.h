@@ -94,7 +94,7 @@ public:
         Switch,   // one value, read as a flag; a list, a dictionary or nothing is reset
         Volume,   // a number from 0 to 1; anything else is reset
         Moment,   // a whole number; anything else is removed
-        Amounts,  // a dictionary of whole numbers, never negative; an entry that is none reads as 0
+        Amounts,  // a dictionary of whole numbers; an entry that is none reads as 0
         Integers, // a dictionary of whole numbers; an entry that is none is removed
         Numbers,  // a dictionary of finite numbers; an entry that is none is removed
         List,     // a list; anything else is removed

@@ -1,5 +1,6 @@
 // The users file at its edges, met by the real program: a file the player
-// may not read, values no run of the game writes, two copies of the game on one data folder, a copy killed
+// may not read, values no run of the game writes and amounts below 0 that a
+// run does write, two copies of the game on one data folder, a copy killed
 // with the folder's lock held, and what saves cut short by kills leave.
 #include "ProgramRun.h"
 
@@ -114,17 +115,16 @@ TEST_F(UsersFileRun, AFileThePlayerMayNotReadIsKeptAndThePlayerIsTold) {
 TEST_F(UsersFileRun, ImpossibleValuesAreLoggedKeptAsideAndTheLevelIsWon) {
     enableDeveloperMode();
     writeAnn(record::pastThePopups() +
-             "<key>resourceAmounts</key><dict><key>gold</key><real>inf</real><key>hint</key><integer>-3</integer>"
+             "<key>resourceAmounts</key><dict><key>gold</key><real>inf</real><key>hint</key><string>x</string>"
              "</dict><key>levelResults</key><dict><key>1</key><integer>120</integer><key>2</key><integer>120</integer>"
              "<key>3</key><string>abc</string></dict>");
     const std::string before = readBytes(usersPath());
     program_.start();
     const Nodes map = waitTree("MapScene", "after entry");
     ASSERT_FALSE(map.empty()) << log();
-    for (const char* line :
-         {"users.xml: profile 1: \"resourceAmounts\" of \"gold\" is impossible (inf), read as 0",
-          "users.xml: profile 1: \"resourceAmounts\" of \"hint\" is negative (-3), read as 0",
-          "users.xml: profile 1: \"levelResults\" of \"3\" is not a number, read as 0"}) {
+    for (const char* line : {"users.xml: profile 1: \"resourceAmounts\" of \"gold\" is impossible (inf), read as 0",
+                             "users.xml: profile 1: \"resourceAmounts\" of \"hint\" is not a number, read as 0",
+                             "users.xml: profile 1: \"levelResults\" of \"3\" is not a number, read as 0"}) {
         EXPECT_EQ(vorn::test::countLines(log(), line), 1u) << line << "\n" << log();
     }
     EXPECT_EQ(readBytes(usersPath() + ".bad"), before);
@@ -141,6 +141,29 @@ TEST_F(UsersFileRun, ImpossibleValuesAreLoggedKeptAsideAndTheLevelIsWon) {
     EXPECT_GE(ann.get("resourceAmounts").get("gold").asLongLong(), 0);
     EXPECT_LT(ann.get("resourceAmounts").get("gold").asLongLong(), 1000000);
     EXPECT_EQ(readBytes(usersPath() + ".bad"), before);
+}
+
+// Amounts below 0 are ones a run writes (spending has no floor, and the
+// data may charge more than a player holds): the start takes them as they
+// are, shows them, and the run saves them unchanged, with no copy kept aside.
+TEST_F(UsersFileRun, AmountsBelowZeroAreNoDamage) {
+    writeAnn(record::pastThePopups() + record::amounts(-5000, -3, 3, 2) +
+             "<key>levelResults</key><dict><key>1</key><integer>-100</integer></dict>");
+    program_.start();
+    const Nodes map = waitTree("MapScene", "after entry");
+    ASSERT_FALSE(map.empty()) << log();
+    EXPECT_EQ(vorn::test::textOf(node(map, "goldAmount")), "-5000") << node(map, "goldAmount");
+    // Once the corner groups have come in: the play button's green in its place.
+    shootWhen("gold below zero", vorn::test::centreOf(node(map, "bottomRight/playButton")) + glm::vec2(-5, -17),
+              0x59C04F);
+    EXPECT_EQ(closeProgram(), 0);
+
+    EXPECT_FALSE(logged("users.xml: profile 1")) << log();
+    EXPECT_FALSE(fs::exists(usersPath() + ".bad"));
+    const vorn::Value ann = player("Ann");
+    EXPECT_EQ(ann.get("resourceAmounts").get("gold"), vorn::Value(-5000LL)) << usersFileText();
+    EXPECT_EQ(ann.get("resourceAmounts").get("hint"), vorn::Value(-3LL)) << usersFileText();
+    EXPECT_EQ(ann.get("levelResults").get("1"), vorn::Value(-100LL)) << usersFileText();
 }
 
 // Two copies on one data folder would each save its own state, the later

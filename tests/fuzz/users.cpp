@@ -1,7 +1,7 @@
 // The users file: what the user manager reads from users.xml, with the
 // game's profile keys declared as the game declares them. Whatever it
 // makes of a file must be fit for its readers (amounts and best scores
-// whole numbers never below 0, volumes from 0 to 1) and must read back
+// whole numbers, volumes from 0 to 1) and must read back
 // without a problem once saved, or every start would set the saved file
 // aside as damaged again.
 #include "FuzzSupport.h"
@@ -38,7 +38,7 @@ void checkFitness(const vorn::Value& profile) {
         if (entries.type() != vorn::Value::DICT) continue;
         for (const std::string& key : entries.keys()) {
             const std::optional<long long> n = entries.get(key).tryAs<long long>();
-            if (!n || *n < 0) unfit("an amount that is none or negative:", key, profile);
+            if (!n) unfit("an amount that is none:", key, profile);
         }
     }
     for (const char* option : {"music_volume", "sound_volume"}) {

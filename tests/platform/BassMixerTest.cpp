@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,7 +19,7 @@
 
 namespace {
 
-using vorn::test::peakMegabytes;
+using vorn::test::MemoryGrowth;
 using vorn::test::pitch;
 using vorn::test::rms;
 
@@ -177,17 +176,6 @@ std::string changed(const std::function<void(OggPackets&)>& change) {
     return oggFile(p);
 }
 
-// The process's peak of resident memory, in megabytes, since the last
-// resetPeakMemory(). The reset comes first: in a program run whole, a peak
-// that another test reached earlier would hide what this one takes.
-bool resetPeakMemory() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.close();
-    return static_cast<bool>(clear);
-}
-
-
 // How much resident memory a byte the program uses costs: ThreadSanitizer
 // keeps shadow memory beside every byte touched, several times its size.
 #if defined(__SANITIZE_THREAD__)
@@ -252,8 +240,8 @@ TEST(BassDecode, DamagedHeadersAreRefusedWithoutTakingMemory) {
         {"headers only", oggPage({tiny.id}, 0x02, 0, 7, 0)},
     };
     vorn::test::TempDir dir;
-    ASSERT_TRUE(resetPeakMemory()) << "the peak of resident memory cannot be reset here";
-    const long before = peakMegabytes();
+    const MemoryGrowth growth;
+    ASSERT_TRUE(growth.measured()) << "the peak of resident memory cannot be reset here";
     for (const Case& c : cases) {
         const std::string path = dir.file("damaged.ogg");
         vorn::test::writeBytes(path, c.bytes);
@@ -264,7 +252,7 @@ TEST(BassDecode, DamagedHeadersAreRefusedWithoutTakingMemory) {
         EXPECT_EQ(bass::streamSource(path, 44100, &error), nullptr) << c.name;
         EXPECT_EQ(error, BASS_ERROR_FILEFORM) << c.name;
     }
-    EXPECT_LT(peakMegabytes() - before, 64 * kResidentPerByte);
+    EXPECT_LT(growth.megabytes(), 64 * kResidentPerByte);
 }
 
 // Packets of one byte that each stand for 4096 silent frames at 8 kHz: a
@@ -282,22 +270,22 @@ TEST(BassDecode, AFileThatDecodesOutOfAllProportionToItsSizeIsRefusedWhole) {
     const std::string path = dir.file("silence.ogg");
     const std::string file = oggFile(p);
     vorn::test::writeBytes(path, file);
-    ASSERT_TRUE(resetPeakMemory()) << "the peak of resident memory cannot be reset here";
-    const long before = peakMegabytes();
+    const MemoryGrowth growth;
+    ASSERT_TRUE(growth.measured()) << "the peak of resident memory cannot be reset here";
     int error = 0;
     EXPECT_EQ(bass::decodeFile(path, 44100, &error), nullptr);
     EXPECT_EQ(error, BASS_ERROR_FILEFORM);
     // 256 stereo float frames per byte of file at most; as they grow, the
     // old blocks are held too (and kept a while by the address sanitizer).
     const long bound = (long(file.size() * 256 * 8 * 4 / (1024 * 1024)) + 64) * kResidentPerByte;
-    EXPECT_LT(peakMegabytes() - before, bound);
+    EXPECT_LT(growth.megabytes(), bound);
 
     auto stream = bass::streamSource(path, 44100, &error);
     ASSERT_NE(stream, nullptr) << error;
     std::vector<float> out(2 * 44100);
     for (int second = 0; second < 20; ++second) ASSERT_EQ(stream->read(out.data(), 44100), 44100u);
     for (float v : out) ASSERT_EQ(v, 0.0f);
-    EXPECT_LT(peakMegabytes() - before, bound);
+    EXPECT_LT(growth.megabytes(), bound);
 }
 
 // One step of a 16-bit sample.

@@ -224,18 +224,80 @@ TEST(ActionManager, ChangesDuringAPassWaitForItsEnd) {
             trace.push_back("late" + number(t));
         }));
         trace.push_back(manager->hasActions(late.get()) ? "has" : "none");
-        // Not stepped any more in this pass; dropped after it.
+        // Still stepped in this pass; dropped after it.
         manager->removeTarget(other.get());
     });
     node->runAction(new vorn::WaitAction(0.005f));
     other->runAction(move(100, 1.0f));
     manager->update(0.005f);
     EXPECT_EQ(trace, (Trace{"done", "late0", "none"}));
-    EXPECT_EQ(other->getPosition().x, 0.0f);
+    EXPECT_NEAR(other->getPosition().x, 0.5f, 1e-4);
     EXPECT_FALSE(manager->hasActions(other.get()));
     EXPECT_TRUE(manager->hasActions(late.get()));
     manager->update(0.005f);
     EXPECT_EQ(trace.back(), "late0.005");
+}
+
+// A removal asked for during a pass, from wherever in it, leaves the node's
+// actions their steps in that pass: one that ends there finishes with its
+// callback, the others go after the pass without one.
+TEST(ActionManager, ActionsRemovedDuringAPassTakeTheirStepsInItAndMayFinish) {
+    using Remove = std::function<void()>;
+    struct Case {
+        const char* name;
+        // Runs the node's actions, and any of a node ahead of them in the list.
+        std::function<void(Node& node, Node& ahead, const Remove& remove)> run;
+        // The node's finished callback asks for the removal.
+        bool removeWhenFinished;
+        Trace finished;
+    };
+    const Case cases[] = {
+        {"by an action ahead of the node's",
+         [](Node& node, Node& ahead, const Remove& remove) {
+             ahead.runAction(new vorn::IntervalFunctionAction(0.005f, [remove](Node*, float t) {
+                 if (t == 1.0f) remove();
+             }));
+             node.runAction(new vorn::WaitAction(0.005f));
+             node.runAction(move(100, 1.0f));
+         },
+         false, Trace{"wait"}},
+        {"by the finished callback of one of the node's own",
+         [](Node& node, Node&, const Remove&) {
+             node.runAction(new vorn::WaitAction(0.005f));
+             node.runAction(move(100, 1.0f));
+             node.runAction(new vorn::WaitAction(0.005f));
+         },
+         true, Trace{"wait", "wait"}},
+        {"by the node's own action in its last step",
+         [](Node& node, Node&, const Remove& remove) {
+             node.runAction(new vorn::IntervalFunctionAction(0.005f, [remove](Node*, float t) {
+                 if (t == 1.0f) remove();
+             }));
+             node.runAction(move(100, 1.0f));
+         },
+         false, Trace{"function"}},
+    };
+    auto* manager = ActionManager::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ahead = std::make_shared<Node>();
+        auto node = std::make_shared<Node>();
+        const Remove remove = [manager, raw = node.get()] { manager->removeTarget(raw); };
+        Trace finished;
+        node->setActionFinishedCallback([&](Action* action) {
+            finished.push_back(dynamic_cast<vorn::WaitAction*>(action) ? "wait" : "function");
+            if (c.removeWhenFinished) remove();
+        });
+        c.run(*node, *ahead, remove);
+        manager->update(0.005f);
+        EXPECT_EQ(finished, c.finished);
+        // The move was stepped in the pass, then dropped without a callback.
+        EXPECT_NEAR(node->getPosition().x, 0.5f, 1e-4);
+        EXPECT_FALSE(manager->hasActions(node.get()));
+        manager->update(0.005f);
+        EXPECT_NEAR(node->getPosition().x, 0.5f, 1e-4);
+        EXPECT_EQ(finished, c.finished);
+    }
 }
 
 TEST(ActionManager, AnActionAddedByACallbackRunsInTheRemainingStepsOfTheFrame) {

@@ -8,7 +8,7 @@
 
 #include "SceneFixture.h"
 #include "support/LogCapture.h"
-#include "support/ProcessLimits.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -22,7 +22,6 @@
 namespace {
 
 using vorn::Node;
-using vorn::test::peakMegabytes;
 
 class SizeCounting : public Node {
 public:
@@ -193,7 +192,9 @@ TEST_F(NodeFiles, AFanOfIncludesStopsAtItsShareOfFiles) {
 // Four levels of ten includes of a file of 2,000 pictures read 10,000 files,
 // within their bound, and made 20 million nodes (6 GB) before the program
 // ran out of memory. One load makes a bounded number of nodes, says so once
-// and reads nothing more.
+// and reads nothing more. The load runs in a child process that may take
+// 1000 MB more than the test process, so that without the bound it ends
+// the child, and is named, instead of filling the machine.
 TEST_F(NodeFiles, IncludesThatMultiplyStopAtTheNodeBound) {
     std::string pictures = "<container>";
     for (int i = 0; i < 2000; ++i) pictures += "<image/>";
@@ -204,18 +205,18 @@ TEST_F(NodeFiles, IncludesThatMultiplyStopAtTheNodeBound) {
             text += R"(<container content=")" + dir.file("f" + std::to_string(level + 1) + ".xml") + R"("/>)";
         file("f" + std::to_string(level) + ".xml", text + "</container>");
     }
-    const long before = peakMegabytes();
-    vorn::test::LogCapture log;
-    const auto scene = std::make_shared<vorn::Scene>(&run.app);
-    scene->load(dir.file("f0.xml"));
-    EXPECT_EQ(log.count("Node content: " + dir.file("f0.xml") +
-                        " makes more than 100000 nodes and actions; the rest are left out\n"),
-              1)
-        << log.text().substr(0, 2000);
-    EXPECT_EQ(log.count("the rest"), 1);
+    const vorn::test::ChildRun child = vorn::test::runInChild(1000, 120, [&] {
+        vorn::test::LogCapture log;
+        const auto scene = std::make_shared<vorn::Scene>(&run.app);
+        scene->load(dir.file("f0.xml"));
+        const int told = log.count("Node content: " + dir.file("f0.xml") +
+                                   " makes more than 100000 nodes and actions; the rest are left out\n");
+        return "told " + std::to_string(told) + " times, of " + std::to_string(log.count("the rest")) + "; " +
+               std::to_string(treeSize(*scene)) + " nodes";
+    });
+    ASSERT_TRUE(child.end.exitedWith(0)) << "the load, which may take 1000 MB, " << child.end.describe();
     // The scene itself and the nodes made.
-    EXPECT_EQ(treeSize(*scene), static_cast<std::size_t>(vorn::LoadContext::maxNodes) + 1);
-    EXPECT_LT(peakMegabytes() - before, 1000);
+    EXPECT_EQ(child.text, "told 1 times, of 1; " + std::to_string(vorn::LoadContext::maxNodes + 1) + " nodes");
 }
 
 // The game's scenes are read whole, each far within the node bound.

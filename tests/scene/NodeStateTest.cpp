@@ -108,30 +108,50 @@ TEST_F(NodeStates, ANewSwitchCancelsOneStillRunning) {
 }
 
 // A switch asked for by an action (a popup opened after a wait) in the very
-// step in which an older switch of the node ends: the older one is cancelled
-// at once, and does not end after the new one has begun and hide the node
-// again.
+// step in which an older switch of the node ends, or starts after its delay:
+// the older one is cancelled only after that step, and must not write the
+// node in it, undoing the new switch (hiding the popup it shows, showing the
+// one it hides).
 TEST_F(NodeStates, ASwitchFromAnActionIsNotUndoneByTheOneItCancels) {
-    auto node = std::make_shared<Node>();
-    Node::State hidden;
-    hidden.name = "hidden";
-    hidden.hasVisible = hidden.hasEnabled = true;
-    Node::State shown = hidden;
-    shown.name = "shown";
-    shown.visible = shown.enabled = true;
-    node->addState(hidden);
-    node->addState(shown);
-    // Ahead of the hiding switch in the manager's list, so stepped first.
-    auto opener = std::make_shared<Node>();
-    vorn::IntervalAction* steps[] = {new vorn::WaitAction(0.5f), new vorn::FunctionAction([node](Node*) {
-                                         node->switchState("shown", 0.3f, 0.0f, false);
-                                     })};
-    opener->runAction(new vorn::Sequence(steps, 2));
-    node->switchState("hidden", 0.5f, 0.0f, false);
-    for (int frame = 0; frame < 30; ++frame) vorn::ActionManager::instance()->update(1.0f / 60.0f);
-    EXPECT_EQ(node->getState(), "shown");
-    EXPECT_TRUE(node->isVisible());
-    EXPECT_TRUE(node->isEnabled());
+    struct Case {
+        const char* name;
+        const char* older; // the switch under way
+        float olderTime;
+        float olderDelay;
+        const char* newer; // the one the action asks for
+        float newerTime;
+    };
+    const Case cases[] = {
+        {"an older switch ends", "hidden", 0.5f, 0.0f, "shown", 0.3f},
+        {"an older switch ends beside one made at once", "hidden", 0.5f, 0.0f, "shown", 0.0f},
+        // Its wait ends in the 1/120 s step in which the opener's does.
+        {"an older delayed switch starts", "shown", 0.3f, 0.495f, "hidden", 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto node = std::make_shared<Node>();
+        Node::State hidden;
+        hidden.name = "hidden";
+        hidden.hasVisible = hidden.hasEnabled = true;
+        Node::State shown = hidden;
+        shown.name = "shown";
+        shown.visible = shown.enabled = true;
+        node->addState(hidden);
+        node->addState(shown);
+        node->switchState(c.newer, 0.0f, 0.0f, false);
+        // Ahead of the older switch in the manager's list, so stepped first.
+        auto opener = std::make_shared<Node>();
+        vorn::IntervalAction* steps[] = {new vorn::WaitAction(0.5f), new vorn::FunctionAction([node, c](Node*) {
+                                             node->switchState(c.newer, c.newerTime, 0.0f, false);
+                                         })};
+        opener->runAction(new vorn::Sequence(steps, 2));
+        node->switchState(c.older, c.olderTime, c.olderDelay, false);
+        for (int frame = 0; frame < 30; ++frame) vorn::ActionManager::instance()->update(1.0f / 60.0f);
+        const bool shows = std::string(c.newer) == "shown";
+        EXPECT_EQ(node->getState(), c.newer);
+        EXPECT_EQ(node->isVisible(), shows);
+        EXPECT_EQ(node->isEnabled(), shows);
+    }
 }
 
 // A switch shows and enables a node at its first moment and hides it at its

@@ -12,11 +12,11 @@
 #include "screens/MapScene.h"
 #include "scene/Image.h"
 #include "services/AchievementManager.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -466,9 +466,10 @@ TEST_F(AlbumTest, NothingShownAsPlacedIsLostToAKillAndARestartBringsEveryPartBac
         raise(SIGKILL);
         _exit(3);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(first, &status, 0), first);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the first run ended with " << status;
+    // A child that hangs (on a lock some thread held at the fork) is named
+    // and ended, well before the test's own time runs out.
+    const vorn::test::ChildEnd end = vorn::test::waitForChild(first, 120);
+    ASSERT_TRUE(end.killedBy(SIGKILL)) << "the first run " << end.describe();
 
     // The second run reads the users file as the program starts.
     ASSERT_NE(UserManager::instance()->currentUser(), nullptr);

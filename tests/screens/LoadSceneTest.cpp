@@ -300,6 +300,26 @@ TEST_F(LoadSceneTest, AReloadWhileTheNameIsAskedShowsThePopupAgain) {
     EXPECT_EQ(vorn::UserManager::instance()->currentUser()->name(), "Zoe");
 }
 
+// The developer's reload of a screen that has loaded everything reads its
+// file once, as any reload does: read again as the screen sets itself up,
+// every node of it is made twice and the file's faults are told twice. A
+// file of the test's own, with one bad value, counts the reads.
+TEST_F(LoadSceneTest, AReloadOnceEverythingIsLoadedReadsTheFileOnce) {
+    vorn::test::writeBytes(userFolder() + "/devmode.txt", "1");
+    preloadList(fourNames);
+    std::filesystem::create_directories(tree.path() / "data/scenes");
+    vorn::test::writeBytes(tree.file("data/scenes/logo.sg.xml"),
+                           R"(<scene><container x="left"/><state name="new_user"/></scene>)");
+    auto loading = startLoading();
+    runJobs();
+    run.step(1.0f / 60.0f);
+    ASSERT_EQ(loading->getCurrentState(), "new_user");
+    vorn::test::LogCapture log;
+    EXPECT_TRUE(run.app.keyDown(vorn::KEY_F5));
+    EXPECT_EQ(log.count("x=\"left\" is not a number"), 1) << log.text();
+    EXPECT_EQ(loading->getCurrentState(), "new_user");
+}
+
 TEST_F(LoadSceneTest, APopupWithoutItsFieldStillWaitsForAName) {
     preloadList(fourNames);
     std::filesystem::create_directories(tree.path() / "data/scenes");

@@ -345,9 +345,10 @@ TEST_F(AnalyticsThreaded, AnEventTheServiceRefusesIsDroppedAndTheNextSent) {
 }
 
 // An answer that never ends, from a service or from anyone on the way, is
-// cut off at the bound each time: the worker goes on with its pauses, and
-// the log says it once.
-TEST_F(AnalyticsThreaded, AnEndlessAnswerIsCutOffEachTimeAndSaidOnce) {
+// cut off at the bound each time, a failure like no answer: the worker
+// goes on with its pauses, and the log says so each time, and once that
+// the service cannot be reached.
+TEST_F(AnalyticsThreaded, AnEndlessAnswerIsCutOffEachTimeAndTheWorkerPauses) {
     Pauses& pauses = this->pauses();
     pauses.install(3);
     LoopbackServer server([](const Request&) { return of(Answer::endlessBody); });
@@ -358,11 +359,12 @@ TEST_F(AnalyticsThreaded, AnEndlessAnswerIsCutOffEachTimeAndSaidOnce) {
     // would vanish into it.
     const std::string text = log.text();
     ASSERT_TRUE(parked);
-    EXPECT_EQ(log.count("Analytics: an answer from the service at " + server.url() +
-                        " was longer than any it sends (over 16384 bytes of body or 65536 of headers) and was cut off"),
-              1)
+    EXPECT_EQ(log.count("Http: the answer from " + server.url() +
+                        "/api/v2/installation.json was longer than any "
+                        "expected (over 16384 bytes of body or 65536 of headers) and was cut off"),
+              3)
         << text;
-    EXPECT_EQ(log.count("cannot be reached"), 0) << text;
+    EXPECT_EQ(log.count("Analytics: the service at " + server.url() + " cannot be reached (no answer)"), 1) << text;
     ASSERT_TRUE(server.waitForStreams(3));
     for (const LoopbackServer::Stream& stream : server.streams()) {
         EXPECT_TRUE(stream.clientLeft) << stream.bytes;
@@ -503,7 +505,8 @@ TEST_F(HttpThreaded, AnswerHeadersAreTrimmedAndTheStatusLineKept) {
 }
 
 // An answer is kept up to its bound and not a byte past it, whether its
-// length is announced or not.
+// length is announced or not: past it, the request failed like any other,
+// and the log says why.
 TEST_F(HttpThreaded, ABodyUpToItsBoundIsKeptWholeAndOneByteMoreIsRefused) {
     for (const bool chunked : {false, true}) {
         for (const std::size_t size : {vorn::kHttpMostBodyBytes, vorn::kHttpMostBodyBytes + 1}) {
@@ -516,23 +519,30 @@ TEST_F(HttpThreaded, ABodyUpToItsBoundIsKeptWholeAndOneByteMoreIsRefused) {
                 a.chunked = chunked;
                 return a;
             });
-            const vorn::HttpResponse r = vorn::httpGet(server.url());
+            vorn::test::LogCapture log;
+            const vorn::HttpResponse r = vorn::httpGet(server.url() + "/id.json?secret=s");
             // Compared whole, shown by size: a failure must not print 16 KB.
             if (size <= vorn::kHttpMostBodyBytes) {
                 EXPECT_EQ(r.code, 200);
                 EXPECT_TRUE(r.body == body) << r.body.size();
+                EXPECT_EQ(log.count("was cut off"), 0) << log.text();
             } else {
-                EXPECT_EQ(r.code, vorn::kHttpTooLarge);
-                EXPECT_TRUE(r.body == "Answer too large.") << r.body.size();
+                EXPECT_EQ(r.code, -1);
+                EXPECT_TRUE(r.body == "Failed to query.") << r.body.size();
+                EXPECT_EQ(log.count("Http: the answer from " + server.url() +
+                                    "/id.json was longer than any expected (over 16384 bytes of body or 65536 of "
+                                    "headers) and was cut off"),
+                          1)
+                    << log.text();
             }
         }
     }
 }
 
-// Answers that would never end are stopped at the bound: the client goes,
-// long before the server would stop on its own. A length announced past the
-// bound is refused at the headers: the rest of that body never comes, and
-// only a refusal ends the request before its time runs out.
+// Answers that would never end are stopped at the bound, as failures: the
+// client goes, long before the server would stop on its own. A length
+// announced past the bound is refused at the headers: the rest of that body
+// never comes, and only a refusal ends the request before its time runs out.
 TEST_F(HttpThreaded, AnEndlessAnswerIsStoppedAtItsBound) {
     struct Case {
         const char* label;
@@ -542,9 +552,11 @@ TEST_F(HttpThreaded, AnEndlessAnswerIsStoppedAtItsBound) {
                           Case{"huge length", Answer::hugeLength}}) {
         SCOPED_TRACE(c.label);
         LoopbackServer server([&](const Request&) { return of(c.kind); });
+        vorn::test::LogCapture log;
         const vorn::HttpResponse r = vorn::httpPost(server.url(), "{}", {});
-        EXPECT_EQ(r.code, vorn::kHttpTooLarge);
-        EXPECT_EQ(r.body, "Answer too large.");
+        EXPECT_EQ(r.code, -1);
+        EXPECT_EQ(r.body, "Failed to query.");
+        EXPECT_EQ(log.count("was cut off"), 1) << log.text();
         if (c.kind == Answer::hugeLength) continue;
         ASSERT_TRUE(server.waitForStreams(1));
         const LoopbackServer::Stream stream = server.streams().front();

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -477,8 +478,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DamagedCase>& param) { return std::string(param.param.label); });
 
 // Values no run of the game could have written: each gets one line in the
-// log and its default (an amount 0, an option the default setting), no
-// amount stays negative, and the file is kept aside as damaged files are.
+// log and its default (an amount 0, an option the default setting), and
+// the file is kept aside as damaged files are.
 struct ImpossibleCase {
     const char* label;
     std::string keys; // of the one profile, besides its name
@@ -527,20 +528,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "profile 1: \"resourceAmounts\" of \"gold\" is impossible (inf), read as 0"},
         ImpossibleCase{"GoldBeyondTheRange", amounts("<key>gold</key><real>1e19</real>"), "resourceAmounts/gold",
                        Value(0LL), "\"resourceAmounts\" of \"gold\" is impossible (1e+19), read as 0"},
-        ImpossibleCase{"NegativeGold", amounts("<key>gold</key><integer>-50</integer>"), "resourceAmounts/gold",
-                       Value(0LL), "\"resourceAmounts\" of \"gold\" is negative (-50), read as 0"},
         ImpossibleCase{"ADateForGold", amounts("<key>gold</key><date>2024-05-01T10:00:00Z</date>"),
                        "resourceAmounts/gold", Value(0LL),
                        "\"resourceAmounts\" of \"gold\" is not a number, read as 0"},
         ImpossibleCase{"GoldWithoutAValue", amounts("<key>hint</key><integer>2</integer><key>gold</key>"),
                        "resourceAmounts/gold", Value(), "key \"gold\" without a value, skipped"},
-        ImpossibleCase{"NegativeHint", amounts("<key>hint</key><integer>-3</integer>"), "resourceAmounts/hint",
-                       Value(0LL), "\"resourceAmounts\" of \"hint\" is negative (-3), read as 0"},
-        ImpossibleCase{"UndoBelow32Bits", amounts("<key>undo</key><integer>-2147483649</integer>"),
-                       "resourceAmounts/undo", Value(0LL),
-                       "\"resourceAmounts\" of \"undo\" is negative (-2147483649), read as 0"},
-        ImpossibleCase{"ANegativeScore", "<key>levelResults</key><dict><key>3</key><integer>-100</integer></dict>",
-                       "levelResults/3", Value(0LL), "\"levelResults\" of \"3\" is negative (-100), read as 0"},
         ImpossibleCase{"AScoreThatIsNoNumber", "<key>levelResults</key><dict><key>3</key><string>abc</string></dict>",
                        "levelResults/3", Value(0LL), "\"levelResults\" of \"3\" is not a number, read as 0"},
         ImpossibleCase{"AnInfiniteScore", "<key>levelResults</key><dict><key>2</key><real>-inf</real></dict>",
@@ -552,6 +544,36 @@ INSTANTIATE_TEST_SUITE_P(
         ImpossibleCase{"ADateForASwitch", "<key>mute_music</key><date>2024-05-01T10:00:00Z</date>", "mute_music",
                        Value(false), "\"mute_music\" is not a switch, reset"}),
     [](const ::testing::TestParamInfo<ImpossibleCase>& param) { return std::string(param.param.label); });
+
+// Amounts below 0 are ones a run writes (counters have no floor, and the
+// data may charge more than a player holds): each is read and saved as it
+// is, down to the least 64-bit number, and the file is no damaged one.
+TEST_F(Users, AmountsBelowZeroAreReadAndSavedAsTheyAre) {
+    UserManager::declareProfileKey("levelResults", UserManager::ProfileKey::Amounts);
+    const long long least = std::numeric_limits<long long>::min();
+    const std::string undo = "<key>undo</key><integer>" + std::to_string(least) + "</integer>";
+    const std::string spent = "<key>gold</key><integer>-5000</integer><key>hint</key><integer>-3</integer>" + undo;
+    writeUsers(usersFile("P1", "<dict><key>name</key><string>P1</string>" + amounts(spent) +
+                                   "<key>levelResults</key><dict><key>3</key><integer>-100</integer></dict></dict>"));
+    LogCapture log;
+    User* p1 = users()->currentUser();
+    ASSERT_NE(p1, nullptr);
+    EXPECT_EQ(p1->getResource("gold").amount(), -5000);
+    EXPECT_EQ(DataSource::get("@resources.gold")->value(), Value(-5000LL));
+    EXPECT_EQ(p1->getResource("hint").amount(), -3);
+    EXPECT_EQ(p1->getResource("undo").amount(), least);
+    EXPECT_EQ(p1->getValue("levelResults").get("3"), Value(-100LL));
+    EXPECT_EQ(log.count("users.xml: "), 0) << log.text();
+    users()->save();
+    EXPECT_FALSE(std::filesystem::exists(path() + ".bad"));
+    std::vector<std::string> problems;
+    const Value saved = UserManager::readUsersData(vorn::Data::readFile(path()), &problems).get("users").at(0);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(saved.get("resourceAmounts").get("gold"), Value(-5000LL));
+    EXPECT_EQ(saved.get("resourceAmounts").get("hint"), Value(-3LL));
+    EXPECT_EQ(saved.get("resourceAmounts").get("undo"), Value(least));
+    EXPECT_EQ(saved.get("levelResults").get("3"), Value(-100LL));
+}
 
 // A file cut at every byte: every profile whole in the part before the cut
 // comes back as it was, the selection with it once its entry is whole, and

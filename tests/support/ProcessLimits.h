@@ -8,18 +8,64 @@
 #include <fstream>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORN_TEST_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORN_TEST_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+
+#ifdef VORN_TEST_SANITIZED_ALLOCATOR
+// The sanitizer's allocator gives back what it keeps free, its quarantine included.
+extern "C" void __sanitizer_purge_allocator();
+#else
+#include <malloc.h>
+#endif
+
 namespace vorn::test {
 
-// The most this process has held in memory so far, in megabytes; -1 when
-// the system does not say.
-inline long peakMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+// How far the process's resident memory grows, from the start of the
+// measure to its peak. The allocator first gives the system back what it
+// keeps free: memory an earlier test freed and the allocator kept would be
+// taken again without growing the resident set, so that a test run after a
+// heavier one measured nothing and its check could not fail. Then the peak
+// starts again from what the process holds now.
+class MemoryGrowth {
+public:
+    MemoryGrowth() {
+#ifdef VORN_TEST_SANITIZED_ALLOCATOR
+        __sanitizer_purge_allocator();
+#else
+        malloc_trim(0);
+#endif
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";
+        clear.close();
+        if (clear) start_ = peakKb();
     }
-    return -1;
-}
+
+    // False where the system cannot reset the peak (and megabytes() is -1).
+    bool measured() const { return start_ >= 0; }
+
+    // The growth so far, in megabytes.
+    long megabytes() const {
+        const long peak = peakKb();
+        return start_ < 0 || peak < 0 ? -1 : (peak - start_) / 1024;
+    }
+
+private:
+    static long peakKb() {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        }
+        return -1;
+    }
+
+    long start_ = -1;
+};
 
 // Runs the work with no file of the process allowed past that many bytes:
 // a write beyond them fails as on a full disk (the signal such a write

@@ -12,6 +12,9 @@
 #include "support/ProcessState.h"
 #include "support/TempDir.h"
 
+// After the headers above: Xlib defines macros (None, Bool) that they use as names.
+#include <X11/Xlib.h>
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     auto home = std::make_unique<vorn::test::TempDir>();
@@ -29,8 +32,18 @@ int main(int argc, char** argv) {
     setenv("VORN_HEADLESS", "1", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Between tests the window layer lets go of the display, and an X
+    // server started for the program alone (xvfb-run without -noreset)
+    // resets once its last client has left, dropping whoever connects
+    // meanwhile: the next test's window would find no display. The program
+    // holds a connection of its own for its whole life, so the server never
+    // resets under it. Without a display named, or with one that does not
+    // answer, the tests go on as before and say so themselves.
+    const char* display = std::getenv("DISPLAY");
+    Display* held = display && *display ? XOpenDisplay(nullptr) : nullptr;
     testing::UnitTest::GetInstance()->listeners().Append(new vorn::test::ProcessStateReset(home->path(), cache));
     const int result = RUN_ALL_TESTS();
+    if (held) XCloseDisplay(held);
     home.reset();
     return result;
 }
