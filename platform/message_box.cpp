@@ -6,7 +6,8 @@
 // which shows the box before anything else of the program runs (see
 // showTheBoxAsked below), in a process group of its own that also holds
 // SDL's child. The caller waits for that process; a termination request
-// ends the whole group, and the wait with it.
+// ends the whole group, and the wait with it. The box's process watches the
+// caller in turn, so that no end of the caller leaves the box behind.
 #include "platform/message_box.h"
 
 #include "platform/win32_console.h"
@@ -15,6 +16,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,12 +34,36 @@ namespace {
 constexpr const char* kText = "VORN_MESSAGE_BOX_TEXT";
 constexpr const char* kCaption = "VORN_MESSAGE_BOX_CAPTION";
 constexpr const char* kKind = "VORN_MESSAGE_BOX_KIND";
+// The program that asked for the box, which it must not outlive.
+constexpr const char* kParent = "VORN_MESSAGE_BOX_PARENT";
+
+// The box's window is SDL's child's: the box's process, the leader of their
+// group, takes the whole group with it.
+void endTheBox(int) {
+    kill(-getpid(), SIGKILL);
+    _exit(1);
+}
+
+// However the program that asked ends (a SIGKILL included, which it cannot
+// answer by closing the box itself), its box goes with it; so does a box
+// sent a termination request of its own.
+void followTheParent() {
+    struct sigaction action {};
+    action.sa_handler = endTheBox;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGHUP);
+    // Ended before the line above: the box is no longer anyone's.
+    const char* parent = std::getenv(kParent);
+    if (!parent || getppid() != static_cast<pid_t>(std::atol(parent))) _exit(1);
+}
 
 // In the box's own process, before the program's static constructors:
 // shows the box and ends, 0 when it was shown, 1 when it could not be.
 __attribute__((constructor(102))) void showTheBoxAsked() {
     const char* text = std::getenv(kText);
     if (!text) return;
+    followTheParent();
     const char* caption = std::getenv(kCaption);
     const char* kind = std::getenv(kKind);
     const Uint32 flags = kind && std::strcmp(kind, "error") == 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
@@ -61,8 +87,9 @@ std::vector<std::string> boxEnvironment(bool error, const char* caption, const c
     for (char** entry = environ; entry && *entry; ++entry) {
         const std::string variable = *entry;
         const std::string name = variable.substr(0, variable.find('='));
-        if (name != kText && name != kCaption && name != kKind) out.push_back(variable);
+        if (name != kText && name != kCaption && name != kKind && name != kParent) out.push_back(variable);
     }
+    out.push_back(std::string(kParent) + "=" + std::to_string(getpid()));
     out.push_back(std::string(kText) + "=" + text);
     out.push_back(std::string(kCaption) + "=" + caption);
     out.push_back(std::string(kKind) + "=" + (error ? "error" : "information"));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +19,10 @@
 
 namespace {
 
+// Never destroyed: the watcher may deliver a request while the process's
+// statics go at its exit.
 std::mutex handlersMutex;
-std::vector<PHANDLER_ROUTINE> handlers;
+std::vector<PHANDLER_ROUTINE>& handlers = *new std::vector<PHANDLER_ROUTINE>();
 // The signal handler only writes the signal's number here: all the rest
 // happens on the watching thread, where anything may be called.
 int wake[2] = {-1, -1};
@@ -45,6 +48,65 @@ void onSignal(int signal) {
     errno = saved;
 }
 
+void watch();
+
+// A request that a handler lets go on ends the process once the handlers
+// have had it, on the watching thread; meanwhile the program may end by
+// itself, on another thread, because of what a handler did (a closed
+// message box lets the program's start give up). Which end came first
+// would then be the machine's to decide: the status a script sees would be
+// the signal's one time and the program's own the next. So the program's
+// own end (exit, a return from main) waits for a request being handed out:
+// a handler that takes it decides what follows, and when none does, the
+// signal ends the process as it would have. Never destroyed: the watcher
+// may still deliver while the process's statics go.
+class Delivery {
+public:
+    static void begin() { set(true); }
+    static void end() { set(false); }
+
+    // At the process's exit. Not on the watching thread (a handler that
+    // ends the program would wait for itself), nor in a forked child, which
+    // has no watcher.
+    static void awaitAtExit() {
+        Delivery& d = instance();
+        // Before the lock: a forked child may have been made while the
+        // watcher held it.
+        if (getpid() != d.process_) return;
+        std::unique_lock<std::mutex> lock(d.mutex_);
+        if (std::this_thread::get_id() == d.watcher_) return;
+        d.done_.wait(lock, [&] { return !d.delivering_; });
+    }
+
+    static void startWatching() {
+        Delivery& d = instance();
+        const std::lock_guard<std::mutex> lock(d.mutex_);
+        d.process_ = getpid();
+        std::thread watcher(watch);
+        d.watcher_ = watcher.get_id();
+        watcher.detach();
+        std::atexit(&awaitAtExit);
+    }
+
+private:
+    static Delivery& instance() {
+        static Delivery* made = new Delivery();
+        return *made;
+    }
+    static void set(bool delivering) {
+        Delivery& d = instance();
+        const std::lock_guard<std::mutex> lock(d.mutex_);
+        d.delivering_ = delivering;
+        if (!delivering) d.done_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool delivering_ = false;
+    pid_t process_ = 0;
+    std::thread::id watcher_;
+};
+
 void deliver(int signal) {
     requested = true;
     std::vector<PHANDLER_ROUTINE> list;
@@ -66,9 +128,11 @@ void watch() {
         unsigned char signal = 0;
         const ssize_t n = read(wake[0], &signal, 1);
         if (n == 1) {
+            Delivery::begin();
             for (std::size_t i = 0; i < std::size(kSignals); ++i) {
                 if (pending[i].exchange(false)) deliver(kSignals[i]);
             }
+            Delivery::end();
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
@@ -82,7 +146,7 @@ bool startWatching() {
     // The signals are ours now: SDL must not turn them into quit events that
     // only a free main loop would see.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    std::thread(watch).detach();
+    Delivery::startWatching();
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

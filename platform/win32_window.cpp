@@ -228,14 +228,19 @@ SDL_Rect clientArea(const Window& w) {
 // screen and gives the window its place back when the state is left; on a
 // display without one the rectangle alone makes it full screen. While in
 // that state the window keeps its frame setting for the window mode.
+// The states (full screen, kept above others) are asked for once the
+// window is shown: asked for before, they are the states it is first
+// mapped with, and IceWM keeps such a window above others whatever it asks
+// later.
 void applyGeometry(Window& w) {
     const bool full = fullScreen(w);
     const bool inFullScreen = (SDL_GetWindowFlags(w.sdl) & SDL_WINDOW_FULLSCREEN) != 0;
     if (full && inFullScreen) return;
     if (inFullScreen) SDL_SetWindowFullscreen(w.sdl, 0);
+    const bool shown = (w.style & WS_VISIBLE) != 0;
     // SDL leaves the stacking of a window in the full-screen state as it
     // is: it follows the window's own on the way in or out.
-    SDL_SetWindowAlwaysOnTop(w.sdl, (w.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
+    if (shown) SDL_SetWindowAlwaysOnTop(w.sdl, (w.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
     if (!full) SDL_SetWindowBordered(w.sdl, decorated(w.style) ? SDL_TRUE : SDL_FALSE);
     // SDL places a window by the frame it last heard of, and a window
     // manager tells of a new frame (the state left, the window first
@@ -246,7 +251,7 @@ void applyGeometry(Window& w) {
     const SDL_Rect area = clientArea(w);
     SDL_SetWindowSize(w.sdl, area.w, area.h);
     SDL_SetWindowPosition(w.sdl, area.x, area.y);
-    if (full) SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (full && shown) SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 // Places the window again when its frame is not the one it was placed by:
@@ -449,15 +454,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     w.style = style & ~static_cast<DWORD>(WS_VISIBLE);
     w.exStyle = exStyle;
     w.rect = {x, y, x + width, y + height};
+    // The states go with the first showing (applyGeometry). A full-screen
+    // window is shown without a frame, so there is none to take off first.
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    // In the full-screen state from the start, a window manager shows it so
-    // at once, with no frame to take off first.
-    if (fullScreen(w)) {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    } else if (!decorated(style)) {
-        flags |= SDL_WINDOW_BORDERLESS;
-    }
-    if (exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    if (!decorated(style)) flags |= SDL_WINDOW_BORDERLESS;
     const SDL_Rect area = clientArea(w);
     w.sdl = SDL_CreateWindow(narrow(windowName).c_str(), area.x, area.y, area.w, area.h, flags);
     if (!w.sdl) {
@@ -508,28 +508,21 @@ BOOL ShowWindow(HWND hwnd, int command) {
     Window* w = find(hwnd);
     if (!w) return FALSE;
     const BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
-    switch (command) {
-    case SW_HIDE:
+    if (command == SW_HIDE) {
         SDL_HideWindow(w->sdl);
         w->style &= ~static_cast<DWORD>(WS_VISIBLE);
-        break;
-    case SW_MINIMIZE:
-    case SW_SHOWMINIMIZED:
-        SDL_ShowWindow(w->sdl);
-        SDL_MinimizeWindow(w->sdl);
-        w->style |= WS_VISIBLE;
-        break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE:
-        SDL_ShowWindow(w->sdl);
-        SDL_RestoreWindow(w->sdl);
-        w->style |= WS_VISIBLE;
-        break;
-    default:
-        SDL_ShowWindow(w->sdl);
-        w->style |= WS_VISIBLE;
-        break;
+        return wasVisible;
     }
+    // A minimised window is still a visible one, and showing it leaves it
+    // minimised. SDL counts a window that an X window manager minimised as
+    // hidden: showing it there would map it again, which restores it.
+    if (!wasVisible) {
+        SDL_ShowWindow(w->sdl);
+        w->style |= WS_VISIBLE;
+        applyGeometry(*w);
+    }
+    if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED) SDL_MinimizeWindow(w->sdl);
+    if (command == SW_SHOWNORMAL || command == SW_RESTORE) SDL_RestoreWindow(w->sdl);
     return wasVisible;
 }
 
@@ -562,16 +555,14 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     Window* w = find(hwnd);
     if (!w) return FALSE;
-    if (!(flags & SWP_NOZORDER)) {
-        if (insertAfter == HWND_TOPMOST) {
-            w->exStyle |= WS_EX_TOPMOST;
-            SDL_SetWindowAlwaysOnTop(w->sdl, SDL_TRUE);
-        } else if (insertAfter == HWND_NOTOPMOST) {
-            w->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
-            SDL_SetWindowAlwaysOnTop(w->sdl, SDL_FALSE);
-        }
-    }
     bool geometry = (flags & SWP_FRAMECHANGED) != 0;
+    if (!(flags & SWP_NOZORDER) && (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST)) {
+        if (insertAfter == HWND_TOPMOST)
+            w->exStyle |= WS_EX_TOPMOST;
+        else
+            w->exStyle &= ~static_cast<DWORD>(WS_EX_TOPMOST);
+        geometry = true;
+    }
     if (!(flags & SWP_NOMOVE)) {
         const LONG width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
         w->rect = {x, y, x + width, y + height};

@@ -75,7 +75,7 @@ void watchTheEnding(DWORD event) {
         if (quietMs < hangLimitMs.load()) continue;
         log("The program has not answered for %d s since the termination request; it ends without saving",
             quietMs / 1000);
-        Logger::flushStandardOutput();
+        Logger::endStandardOutput();
         ExitProcess(1);
     }
 }

@@ -7,13 +7,18 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -46,6 +51,14 @@ std::recursive_mutex& logMutex() { return *logMutexInUse(); }
 // application's folder-name hook) must not recurse into setting it up again.
 thread_local bool insideOpen = false;
 
+constexpr std::size_t kNoteSize = 96;
+
+// What standard output missed, said where it was missed and, at the end,
+// in log.txt: with its line end; its length, or a negative value.
+int droppedNote(char (&text)[kNoteSize], std::size_t lines) {
+    return std::snprintf(text, sizeof text, "(%zu log lines were dropped: standard output was not read)\n", lines);
+}
+
 // Standard output is written by a thread of its own, never by the thread
 // that logs. A write to standard output waits for as long as its reader
 // likes: a terminal paused with Ctrl+S, a pipe whose reader stopped reading.
@@ -54,14 +67,16 @@ thread_local bool insideOpen = false;
 // were weighed and left: O_NONBLOCK belongs to the open file description,
 // which a terminal shares with the shell that started the program (the
 // shell's own reads would fail), and a private description reopened through
-// /proc needs a free descriptor, a /proc and a device the user may open;
-// poll() before the write says only that some room is free, not room for
-// the whole line (a terminal may have a few bytes), so that write could
-// still wait. Here waiting is harmless: the writer writes each batch whole
-// (a blocking write comes back short only on a signal, and the rest follows
-// at once), so lines never break or interleave. When the reader falls
-// behind by more than the queue holds, lines are dropped and counted, and
-// where they were missed the writer says how many, once it gets that far.
+// /proc needs a free descriptor, a /proc and a device the user may open.
+// The writer waits for room itself (poll()) and writes whole lines in
+// pieces that a pipe takes at once or not at all: up to PIPE_BUF bytes once
+// there is room, a longer line only into an empty pipe. So whenever it
+// waits it is between two lines, and the process may end at any moment
+// without leaving part of one on a pipe (a terminal takes what it has room
+// for; there a line may still break). When the reader falls behind by more
+// than the queue holds, lines are dropped and counted, and where they were
+// missed the writer says how many, once it gets that far. At the end of the
+// process the writer gets a short while for what it holds (see end()).
 // log.txt is written by the caller and keeps every line.
 class StandardOutput {
 public:
@@ -70,6 +85,7 @@ public:
     // The line goes to the queue, or is dropped: it never waits for the writer.
     void add(std::string_view line) {
         const std::lock_guard<std::mutex> lock(mutex_);
+        if (ended_) return;
         if (!running_) start();
         // Once lines are missed, every later one is too until the writer
         // takes the queue: the count then stands for one gap, right after
@@ -78,8 +94,11 @@ public:
             ++dropped_;
         } else {
             try {
+                // The room first, so that a line is queued whole or not at all.
+                queued_.reserve(queued_.size() + line.size() + 1);
                 queued_.append(line);
                 queued_ += '\n';
+                ++queuedLines_;
             } catch (const std::bad_alloc&) {
                 ++dropped_;
             }
@@ -91,7 +110,7 @@ public:
     // them: one that has no room left ends the wait at once.
     void flush() {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (running_ && (writing_ || !queued_.empty() || dropped_ > 0)) {
+        while (running_ && !ended_ && busy()) {
             if (!outputHasRoom()) return;
             // Only how often the room is looked at again: whether the wait
             // goes on is the output's to say.
@@ -99,18 +118,50 @@ public:
         }
     }
 
+    // For the end of the process, which must not wait for a reader that
+    // may never come back: standard output gets a second to take what the
+    // writer holds, and a second more for a write under way (on a pipe it
+    // goes in at once). Then the writer stops between two lines and nothing
+    // more is written there but, where there is room, how many lines it did
+    // not get. That count is returned, once: later calls return 0.
+    std::size_t end() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (ended_) return 0;
+        idle_.wait_for(lock, kEndWait, [this] { return !running_ || !busy(); });
+        ended_ = true;
+        wake_.notify_all();
+        idle_.wait_for(lock, kEndWait, [this] { return !inWrite_; });
+        const std::size_t missed = unwritten_ + queuedLines_ + dropped_;
+        if (missed > 0 && !inWrite_ && outputHasRoom()) {
+            char note[kNoteSize];
+            const int n = droppedNote(note, missed);
+            if (n > 0) writeAll(note, static_cast<std::size_t>(n));
+        }
+        return missed;
+    }
+
+    // A new start after an end, for the next test.
+    static void resetForTests() {
+        StandardOutput& old = instance();
+        const std::lock_guard<std::mutex> lock(old.mutex_);
+        if (!old.ended_) return;
+        auto* fresh = new StandardOutput();
+        fresh->previous_ = &old;
+        current() = fresh;
+    }
+
 private:
     StandardOutput() = default;
 
-    // Never destroyed: the writer may still wait in a write while the
+    // Never destroyed: the writer may still wait for room while the
     // process ends.
-    static StandardOutput*& current() {
-        static StandardOutput* made = [] {
+    static std::atomic<StandardOutput*>& current() {
+        static std::atomic<StandardOutput*> made{[] {
 #ifndef _WIN32
             pthread_atfork(&lockForFork, &unlockAfterFork, &startAfreshAfterFork);
 #endif
             return new StandardOutput();
-        }();
+        }()};
         return made;
     }
 
@@ -145,31 +196,95 @@ private:
         } catch (const std::system_error&) {
             return;
         }
-        static const bool flushedAtExit = std::atexit([] { instance().flush(); }) == 0;
-        (void)flushedAtExit;
+        static const bool endedAtExit = std::atexit([] { Logger::endStandardOutput(); }) == 0;
+        (void)endedAtExit;
     }
 
-    [[noreturn]] void run() {
+    // Under the lock.
+    bool busy() const { return writing_ || !queued_.empty() || dropped_ > 0; }
+
+    void run() {
         std::string batch;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return !queued_.empty() || dropped_ > 0; });
+            wake_.wait(lock, [this] { return ended_ || !queued_.empty() || dropped_ > 0; });
+            if (ended_) return;
             batch.clear();
             batch.swap(queued_);
             const std::size_t dropped = std::exchange(dropped_, 0);
+            // The note for the lines dropped stands for them until it is written.
+            unwritten_ = std::exchange(queuedLines_, 0) + dropped;
             writing_ = true;
             lock.unlock();
-            writeAll(batch.data(), batch.size());
-            if (dropped > 0) {
-                char note[96];
-                const int n = std::snprintf(note, sizeof note,
-                                            "(%zu log lines were dropped: standard output was not read)\n", dropped);
-                if (n > 0) writeAll(note, static_cast<std::size_t>(n));
+            bool going = true;
+            for (std::size_t at = 0; going && at < batch.size();) {
+                const std::string_view piece = pieceAt(batch, at);
+                going = writePiece(piece, static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')));
+                at += piece.size();
             }
+            char note[kNoteSize];
+            const int n = dropped > 0 ? droppedNote(note, dropped) : 0;
+            if (going && n > 0) going = writePiece(std::string_view(note, static_cast<std::size_t>(n)), dropped);
             lock.lock();
+            if (!going) return;
             writing_ = false;
             idle_.notify_all();
         }
+    }
+
+    // The whole lines from there that fit in one piece, or the one line
+    // there when it alone does not. The batch ends with a line end.
+    static std::string_view pieceAt(std::string_view batch, std::size_t at) {
+        std::size_t end = batch.find('\n', at) + 1;
+        while (end < batch.size()) {
+            const std::size_t next = batch.find('\n', end) + 1;
+            if (next - at > kPiece) break;
+            end = next;
+        }
+        return batch.substr(at, end - at);
+    }
+
+    // Writes the piece once standard output has room for it, unless the
+    // end came meanwhile; whether it was written.
+    bool writePiece(std::string_view piece, std::size_t lines) {
+        waitForRoom(piece.size());
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (ended_) return false;
+            inWrite_ = true;
+        }
+        writeAll(piece.data(), piece.size());
+        const std::lock_guard<std::mutex> lock(mutex_);
+        inWrite_ = false;
+        unwritten_ -= lines;
+        idle_.notify_all();
+        return true;
+    }
+
+    // Until standard output takes that many bytes at once, as far as it
+    // says. Nothing announces an empty pipe: for a long line the writer
+    // looks again now and then.
+    void waitForRoom(std::size_t size) {
+#ifndef _WIN32
+        pollfd out{STDOUT_FILENO, POLLOUT, 0};
+        while (::poll(&out, 1, -1) < 0 && errno == EINTR) {
+        }
+        if (size <= kPiece) return;
+#ifdef __linux__
+        const int capacity = ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+        // Not a pipe, or a line a pipe this small never takes at once.
+        if (capacity < 0 || size > static_cast<std::size_t>(capacity)) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        int unread = 0;
+        while (!ended_ && ::ioctl(STDOUT_FILENO, FIONREAD, &unread) == 0 && unread > 0) {
+            // Its reader gone, the pipe never empties: the write fails as any would.
+            if (::poll(&out, 1, 0) == 1 && (out.revents & POLLERR) != 0) return;
+            wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return ended_; });
+        }
+#endif
+#else
+        (void)size;
+#endif
     }
 
     // Straight to the descriptor, never through stdio: a stdio stream would
@@ -217,11 +332,24 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::string queued_;
+    std::size_t queuedLines_ = 0;
     std::size_t dropped_ = 0;
+    // Of the batch being written: its lines not written yet, and those its
+    // note stands for while it is not written.
+    std::size_t unwritten_ = 0;
     // A megabyte: a loaded screen's trees, many times over.
     static constexpr std::size_t kLimit = std::size_t{1} << 20;
+    // What a pipe takes at once or not at all.
+#ifdef PIPE_BUF
+    static constexpr std::size_t kPiece = PIPE_BUF;
+#else
+    static constexpr std::size_t kPiece = 4096;
+#endif
+    static constexpr std::chrono::seconds kEndWait{1};
     bool running_ = false;
     bool writing_ = false;
+    bool inWrite_ = false;
+    bool ended_ = false;
     StandardOutput* previous_ = nullptr;
     std::recursive_mutex* previousLogMutex_ = nullptr;
 };
@@ -250,9 +378,21 @@ Logger* Logger::instance() {
 void Logger::resetForTests() {
     std::lock_guard<std::recursive_mutex> lock(logMutex());
     instance()->path_.clear();
+    StandardOutput::resetForTests();
 }
 
 void Logger::flushStandardOutput() { StandardOutput::instance().flush(); }
+
+void Logger::endStandardOutput() {
+    const std::size_t missed = StandardOutput::instance().end();
+    if (missed == 0) return;
+    char note[kNoteSize];
+    const int n = droppedNote(note, missed);
+    if (n <= 1) return;
+    std::lock_guard<std::recursive_mutex> lock(logMutex());
+    // Without its line end: the file's lines end in CR LF.
+    instance()->append(note, static_cast<std::size_t>(n) - 1);
+}
 
 // The file is set up by the first write, not here: the folder-name hook
 // may log, and a message logged while this runs would find the logger
@@ -283,10 +423,14 @@ void Logger::write(const std::string& text) {
     std::lock_guard<std::recursive_mutex> lock(logMutex());
     StandardOutput::instance().add(text);
     if (path_.empty()) open();
+    append(text.data(), text.size());
+}
+
+void Logger::append(const char* text, std::size_t size) {
     if (path_.empty()) return;
     FILE* f = vornOpenRegularFileForWriting(path_.c_str(), true);
     if (!f) return;
-    std::fwrite(text.data(), 1, text.size(), f);
+    std::fwrite(text, 1, size, f);
     std::fwrite("\r\n", 1, 2, f);
     std::fclose(f);
 }

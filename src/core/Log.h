@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace vorn {
@@ -30,9 +31,15 @@ public:
 
     // Waits until standard output has every line logged so far, for as
     // long as it takes them: one with no room left ends the wait at once.
-    // The process's exit does it by itself; a process ended at once
-    // (ExitProcess) does it first.
     static void flushStandardOutput();
+
+    // For the end of the process: standard output gets a short while (a
+    // second) to take the lines logged so far, whole lines only; then
+    // nothing more is written there, and the lines it did not get are
+    // counted in log.txt and, where it has room, on standard output. The
+    // process's exit does it by itself; a process ended at once
+    // (ExitProcess) does it first.
+    static void endStandardOutput();
 
     // For tests: the log file is set up again by the next write, for
     // whichever application is registered then.
@@ -40,6 +47,8 @@ public:
 
 private:
     Logger();
+    // To log.txt alone, once it is set up.
+    void append(const char* text, std::size_t size);
     std::string path_;
 };
 

@@ -26,7 +26,7 @@ void endForLackOfMemory(const char* where) noexcept {
     } catch (...) {
         // Standard error has it.
     }
-    Logger::flushStandardOutput();
+    Logger::endStandardOutput();
     ExitProcess(1);
 }
 

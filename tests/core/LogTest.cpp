@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -107,6 +108,26 @@ public:
             const ssize_t n = read(readEnd_, chunk, sizeof chunk);
             if (n > 0) text_.append(chunk, static_cast<size_t>(n));
         }
+        return text_;
+    }
+
+    // A reader that falls behind, on a thread of its own: at most 4 KB
+    // every 100 ms until told to stop; then the rest is readAll().
+    void readInBursts(const std::atomic<bool>& stop) {
+        while (!stop) {
+            pollfd in{readEnd_, POLLIN, 0};
+            if (poll(&in, 1, 0) == 1) {
+                char chunk[4096];
+                const ssize_t n = read(readEnd_, chunk, sizeof chunk);
+                if (n > 0) text_.append(chunk, static_cast<size_t>(n));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    // Everything there is now, with what was read before.
+    const std::string& readAll() {
+        readWhatIsThere();
         return text_;
     }
 
@@ -358,3 +379,92 @@ TEST(LogThreaded, AStandardOutputNobodyReadsHoldsNobodyUpAndTheLinesMissedAreCou
     EXPECT_EQ(file[kLines], "line " + std::to_string(kLines - 1) + " " + padding);
     EXPECT_EQ(file.back() + "\n", after);
 }
+
+struct Ending {
+    const char* label;
+    // A reader that takes 4 KB every 100 ms while the end waits; else nobody reads.
+    bool reader;
+    // Every n-th line is longer than a pipe takes at once (0: none is).
+    int longEvery;
+};
+
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.label; }
+
+class LogThreadedEnd : public testing::TestWithParam<Ending> {};
+
+// The end of the process gives standard output a short while, and no
+// more: what reached it is whole lines of those logged, in order, and
+// log.txt ends with the count of the lines it did not get. Every line is
+// either read or counted, where it was missed or at the end; the count is
+// said on standard output too when it has room. A line longer than a pipe
+// takes at once must not be begun where the pipe has no room for all of
+// it: the end of the process would leave it cut.
+TEST_P(LogThreadedEnd, WholeLinesReachStandardOutputAndTheRestIsCounted) {
+    FolderApp app;
+    vorn::Application::setInstance(&app);
+    constexpr int kLines = 2800;
+    const auto padding = [&](int i) {
+        return std::string(GetParam().longEvery > 0 && i % GetParam().longEvery == 1 ? 20000 : 200, 'y');
+    };
+    const std::string counted = " log lines were dropped: standard output was not read)";
+    bool made = false;
+    std::string text;
+    {
+        UnreadStandardOutput out;
+        made = out.made();
+        if (made) {
+            for (int i = 0; i < kLines; ++i) vorn::log("line %04d %s", i, padding(i).c_str());
+            std::atomic<bool> stop{false};
+            std::thread reader([&] {
+                if (GetParam().reader) out.readInBursts(stop);
+            });
+            vorn::Logger::endStandardOutput();
+            stop = true;
+            reader.join();
+            text = out.readAll();
+            // Ended: no second count, and nothing more on standard output.
+            vorn::Logger::endStandardOutput();
+            vorn::log("logged after the end");
+            text = out.readAll();
+        }
+    }
+    vorn::Application::setInstance(nullptr);
+    ASSERT_TRUE(made);
+
+    const auto file = crlfLines(vorn::test::readBytes(logPath()));
+    ASSERT_EQ(file.size(), 3u + kLines);
+    EXPECT_EQ(file.back(), "logged after the end");
+    unsigned long missed = 0;
+    const std::string& count = file[file.size() - 2];
+    ASSERT_TRUE(std::sscanf(count.c_str(), "(%lu ", &missed) == 1 && count == "(" + std::to_string(missed) + counted)
+        << "no count in log.txt: " << count;
+    EXPECT_GT(missed, 0u) << "standard output took everything: the test shows nothing";
+
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "cut mid-line";
+    int next = 0;
+    bool countSaid = false;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        EXPECT_FALSE(countSaid) << "after the count: " << line.substr(0, 80);
+        if (line == count) {
+            countSaid = true;
+            continue;
+        }
+        unsigned long gap = 0;
+        if (std::sscanf(line.c_str(), "(%lu ", &gap) == 1 && line == "(" + std::to_string(gap) + counted) {
+            next += static_cast<int>(gap);
+            continue;
+        }
+        char whole[32];
+        std::snprintf(whole, sizeof whole, "line %04d ", next);
+        ASSERT_EQ(line, whole + padding(next)) << "a line cut, changed or out of order";
+        ++next;
+    }
+    EXPECT_EQ(next + static_cast<int>(missed), kLines) << "lines neither read nor counted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Log, LogThreadedEnd,
+                         testing::Values(Ending{"AReaderThatFallsBehind", true, 0},
+                                         Ending{"NoReaderAndLongLines", false, 10}),
+                         [](const testing::TestParamInfo<Ending>& p) { return std::string(p.param.label); });

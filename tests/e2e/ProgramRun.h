@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -221,6 +222,11 @@ public:
         // Standard output a pipe read for its first 8 KB and no more, as a
         // terminal paused with Ctrl+S leaves it; standard error into errorOutput().
         ReaderStops,
+        // Standard output a pipe whose reader falls behind: it takes
+        // nothing until startReading(), then 4 KB every 100 ms into
+        // output(), until the program's end closes the pipe; standard error
+        // into errorOutput().
+        ReadInBursts,
     };
     void setStreams(Streams streams) { streams_ = streams; }
     // The most file descriptors the program may have open (ulimit -n); 0 for the test's own limit.
@@ -236,17 +242,19 @@ public:
         log_.clear();
         output_ = out_.file("stdout.txt");
         errorOutput_ = out_.file("stderr.txt");
-        int stopping[2] = {-1, -1};
-        if (streams_ == Streams::ReaderStops) {
-            ASSERT_EQ(pipe2(stopping, O_CLOEXEC), 0);
+        int piped[2] = {-1, -1};
+        if (streams_ == Streams::ReaderStops || streams_ == Streams::ReadInBursts) {
+            ASSERT_EQ(pipe2(piped, O_CLOEXEC), 0);
         }
-        stoppingWriteEnd_ = stopping[1];
+        pipeWriteEnd_ = piped[1];
+        go_ = std::promise<void>();
+        goGiven_ = false;
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ > 0 && streams_ == Streams::ReaderStops) {
-            close(stopping[1]);
-            stoppingReadEnd_ = stopping[0];
-            stoppingReader_ = std::thread([fd = stopping[0]] {
+            close(piped[1]);
+            pipeReadEnd_ = piped[0];
+            reader_ = std::thread([fd = piped[0]] {
                 char bytes[8192];
                 std::size_t got = 0;
                 while (got < sizeof bytes) {
@@ -254,6 +262,23 @@ public:
                     if (n <= 0) break;
                     got += static_cast<std::size_t>(n);
                 }
+            });
+        }
+        if (pid_ > 0 && streams_ == Streams::ReadInBursts) {
+            close(piped[1]);
+            pipeReadEnd_ = piped[0];
+            reader_ = std::thread([fd = piped[0], go = go_.get_future(), path = output_] {
+                go.wait();
+                FILE* out = std::fopen(path.c_str(), "wb");
+                if (!out) return;
+                char bytes[4096];
+                ssize_t n = 0;
+                while ((n = read(fd, bytes, sizeof bytes)) > 0) {
+                    std::fwrite(bytes, 1, static_cast<std::size_t>(n), out);
+                    std::fflush(out);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+                std::fclose(out);
             });
         }
         if (pid_ == 0) {
@@ -306,10 +331,19 @@ public:
             waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }
-        // The program's end closed the pipe: the reader has come back.
-        if (stoppingReader_.joinable()) stoppingReader_.join();
-        if (stoppingReadEnd_ >= 0) close(stoppingReadEnd_);
-        stoppingReadEnd_ = -1;
+        finishReading();
+    }
+
+    // The reader of ReadInBursts starts.
+    void startReading() {
+        if (!goGiven_) go_.set_value();
+        goGiven_ = true;
+    }
+    // Once the program has ended: standard output as far as its reader
+    // got, which is until the program's end closed the pipe.
+    std::string outputOnceRead() {
+        finishReading();
+        return output();
     }
 
     std::string output() const { return readBytes(output_); }
@@ -338,6 +372,14 @@ public:
     }
 
 private:
+    // The program's end closed the pipe: the reader comes back.
+    void finishReading() {
+        startReading();
+        if (reader_.joinable()) reader_.join();
+        if (pipeReadEnd_ >= 0) close(pipeReadEnd_);
+        pipeReadEnd_ = -1;
+    }
+
     // In the started child, before the program replaces it.
     bool redirectStreams() const {
         switch (streams_) {
@@ -351,7 +393,8 @@ private:
             close(2);
             return true;
         case Streams::ReaderStops:
-            return freopen(errorOutput_.c_str(), "w", stderr) && dup2(stoppingWriteEnd_, 1) == 1;
+        case Streams::ReadInBursts:
+            return freopen(errorOutput_.c_str(), "w", stderr) && dup2(pipeWriteEnd_, 1) == 1;
         case Streams::ReaderGone: {
             int ends[2];
             if (pipe(ends) != 0 || !freopen(errorOutput_.c_str(), "w", stderr)) return false;
@@ -364,9 +407,11 @@ private:
 
     pid_t pid_ = -1;
     int status_ = -1;
-    int stoppingWriteEnd_ = -1;
-    int stoppingReadEnd_ = -1;
-    std::thread stoppingReader_;
+    int pipeWriteEnd_ = -1;
+    int pipeReadEnd_ = -1;
+    std::thread reader_;
+    std::promise<void> go_;
+    bool goGiven_ = false;
     Streams streams_ = Streams::Together;
     int fileLimit_ = 0;
     TempDir out_;

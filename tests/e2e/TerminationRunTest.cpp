@@ -1,7 +1,8 @@
 // A termination request (SIGTERM) is taken up by the main loop as a closed
 // window is: on the map the run ends the ordinary way and saves the player,
 // also when nobody reads its standard output any more. A message box that
-// waits for a person closes and lets the request through. A main loop that
+// waits for a person closes and lets the request through, and goes with a
+// program killed outright. A main loop that
 // never answers (a load that does not end) is ended without a save, with a
 // failure status, and the file stays as it was.
 #include "ProgramRun.h"
@@ -23,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -98,10 +100,19 @@ protected:
         return {st.st_ino, static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec};
     }
 
-    // The started program among this process's children.
-    static pid_t programPid() {
+    struct Process {
+        pid_t pid = 0;
+        char state = '?';
+        pid_t parent = 0;
+        pid_t group = 0;
+        // A process that has ended and waits to be reaped is no longer there.
+        bool alive() const { return state != 'Z' && state != 'X'; }
+    };
+
+    // Every process on the machine, as far as it can be read.
+    static std::vector<Process> processes() {
+        std::vector<Process> out;
         std::error_code ec;
-        const fs::path binary = fs::canonical(VORN_MAHJONG_BINARY, ec);
         for (const auto& entry : fs::directory_iterator("/proc", ec)) {
             const std::string name = entry.path().filename().string();
             if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -110,12 +121,21 @@ protected:
             std::getline(stat, line);
             const std::size_t close = line.rfind(')');
             if (close == std::string::npos) continue;
+            Process p;
+            p.pid = static_cast<pid_t>(std::stoi(name));
             std::istringstream rest(line.substr(close + 1));
-            std::string state;
-            pid_t parent = 0;
-            rest >> state >> parent;
-            if (parent != getpid()) continue;
-            if (fs::read_symlink(entry.path() / "exe", ec) == binary) return static_cast<pid_t>(std::stoi(name));
+            if (rest >> p.state >> p.parent >> p.group) out.push_back(p);
+        }
+        return out;
+    }
+
+    // The started program among this process's children.
+    static pid_t programPid() {
+        std::error_code ec;
+        const fs::path binary = fs::canonical(VORN_MAHJONG_BINARY, ec);
+        for (const Process& p : processes()) {
+            if (p.parent == getpid() && fs::read_symlink("/proc/" + std::to_string(p.pid) + "/exe", ec) == binary)
+                return p.pid;
         }
         return -1;
     }
@@ -184,10 +204,21 @@ INSTANTIATE_TEST_SUITE_P(TerminationRun, TerminationOnTheMap,
                                          OnTheMap{"OutputNoLongerRead", ProgramRun::Streams::ReaderStops}),
                          [](const testing::TestParamInfo<OnTheMap>& p) { return std::string(p.param.label); });
 
+struct Ending {
+    const char* label;
+    int signal;
+};
+
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.label; }
+
+class TheSecondCopysBox : public TerminationRun, public testing::WithParamInterface<Ending> {};
+
 // A second copy says "The game is already running." in a box that waits
-// for a person. A request ends that copy as the signal does, box and all;
-// the first copy plays on.
-TEST_F(TerminationRun, TheSecondCopysBoxGoesWithARequest) {
+// for a person: a process of its own, leading a group that holds SDL's
+// child, whose window it is. However that copy ends, by a request or killed
+// outright, it ends as the signal ends a process, and the box goes with it,
+// processes and window; the first copy plays on.
+TEST_P(TheSecondCopysBox, GoesWithTheCopy) {
     program_.start();
     ASSERT_TRUE(eventually([&] { return has(program_.log(), "MapScene tree end"); })) << program_.log();
     ASSERT_EQ(windowsTitled("Mahjong"), 1);
@@ -197,11 +228,90 @@ TEST_F(TerminationRun, TheSecondCopysBoxGoesWithARequest) {
     second.removeEnvironment("VORN_HEADLESS");
     second.start(false);
     ASSERT_TRUE(eventually([&] { return windowsTitled("Mahjong") == 2; })) << "no box came: " << second.output();
-    ::kill(second.pid(), SIGTERM);
-    EXPECT_EQ(second.waitForExit(), 128 + SIGTERM) << second.output();
-    EXPECT_TRUE(eventually([&] { return windowsTitled("Mahjong") == 1; })) << "the box stayed";
+    pid_t box = -1;
+    for (const Process& p : processes()) {
+        if (p.parent == second.pid() && p.group == p.pid) box = p.pid;
+    }
+    ASSERT_GT(box, 0) << "the box has no group of its own";
+    const auto living = [&] {
+        int n = 0;
+        for (const Process& p : processes()) n += p.group == box && p.alive();
+        return n;
+    };
+    ASSERT_EQ(living(), 2) << "the box's process and SDL's child";
+
+    const auto sent = Clock::now();
+    ::kill(second.pid(), GetParam().signal);
+    EXPECT_EQ(second.waitForExit(), 128 + GetParam().signal) << second.output();
+    const bool gone = eventually([&] { return living() == 0 && windowsTitled("Mahjong") == 1; });
+    std::printf("the box went %.2f s after the signal\n", std::chrono::duration<double>(Clock::now() - sent).count());
+    std::fflush(stdout);
+    EXPECT_TRUE(gone) << living() << " of the box's processes stayed, " << windowsTitled("Mahjong") - 1
+                      << " of its windows";
+    if (living() > 0) ::kill(-box, SIGKILL);
     EXPECT_FALSE(program_.hasEnded()) << program_.log();
     EXPECT_EQ(terminate(), 0) << program_.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminationRun, TheSecondCopysBox,
+                         testing::Values(Ending{"Request", SIGTERM}, Ending{"Killed", SIGKILL}),
+                         [](const testing::TestParamInfo<Ending>& p) { return std::string(p.param.label); });
+
+// The count that stands for lines standard output did not get; whether
+// the line is one.
+bool droppedNote(const std::string& line, unsigned long* lines) {
+    return std::sscanf(line.c_str(), "(%lu ", lines) == 1 &&
+           line == "(" + std::to_string(*lines) + " log lines were dropped: standard output was not read)";
+}
+
+// A reader of standard output that falls behind (it takes nothing until
+// the request, then 4 KB every 100 ms) holds up neither the run nor its
+// end: the run ends the ordinary way, standard output
+// got whole lines, those of log.txt in order, and log.txt ends with the
+// count of the lines it did not get; every line there is either on
+// standard output or counted, where it was missed or at the end.
+TEST_F(TerminationRun, AReaderThatFallsBehindGetsWholeLinesAndTheRestIsCounted) {
+    program_.setStreams(ProgramRun::Streams::ReadInBursts);
+    program_.start();
+    // Once the map's welcome is written too: some 400 KB then wait for the
+    // reader, ten seconds of its reading.
+    ASSERT_TRUE(eventually([&] { return !vorn::test::tree(program_.log(), "MapScene", "welcome").empty(); }))
+        << program_.log();
+    ASSERT_GT(program_.pid(), 0);
+    ::kill(program_.pid(), SIGTERM);
+    program_.startReading();
+    EXPECT_EQ(program_.waitForExit(), 0) << program_.errorOutput();
+    const std::string out = program_.outputOnceRead();
+    const std::vector<std::string> logged = vorn::test::lines(program_.log());
+    ASSERT_GE(logged.size(), 2u);
+    EXPECT_EQ(logged.front(), "--");
+    EXPECT_TRUE(has(program_.log(), "Termination requested")) << "the request was not taken up";
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), '\n') << "cut mid-line: " << out.substr(out.size() > 200 ? out.size() - 200 : 0);
+    unsigned long missed = 0;
+    ASSERT_TRUE(droppedNote(logged.back(), &missed)) << "no count at the end of log.txt: " << logged.back();
+    EXPECT_GT(missed, 0u) << "the reader kept up: the test shows nothing";
+    std::vector<std::string> got;
+    for (std::size_t start = 0, end = 0; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+        got.push_back(out.substr(start, end - start));
+    // Said on standard output too when it had room.
+    if (!got.empty() && got.back() == logged.back()) got.pop_back();
+    // The lines of log.txt between its first line and the count.
+    std::size_t next = 1;
+    for (const std::string& line : got) {
+        unsigned long gap = 0;
+        if (droppedNote(line, &gap)) {
+            next += gap;
+            continue;
+        }
+        ASSERT_LT(next, logged.size() - 1) << "a line log.txt does not have: " << line;
+        ASSERT_EQ(line, logged[next]) << "a line cut, changed or out of order";
+        ++next;
+    }
+    EXPECT_EQ(next + missed, logged.size() - 1) << "lines neither written nor counted";
+    std::printf("standard output got %zu of %zu lines (%zu of %zu bytes); %lu counted at the end\n", got.size(),
+                logged.size() - 2, out.size(), program_.log().size(), missed);
+    std::fflush(stdout);
 }
 
 // A screen the game cannot run without says so in a box that waits for a

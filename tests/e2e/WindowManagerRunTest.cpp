@@ -1,13 +1,15 @@
-// The real program under a window manager, as on every desktop: full
-// screen is the window manager's full-screen state (the whole screen, no
-// frame), the window mode a framed window centred where the window's
-// rectangle puts it, and Alt+Enter, or picking a player whose saved mode is
-// the other one, switches between the two, the same every time.
+// The real program under a window manager, as on every desktop (openbox
+// and IceWM): full screen is the window manager's full-screen state (the
+// whole screen, no frame), the window mode a framed window centred where
+// the window's rectangle puts it and not kept above others, and
+// Alt+Enter, or picking a player whose saved mode is the other one,
+// switches between the two, the same every time. A game minimised from
+// full screen comes back to it.
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,25 +17,59 @@ namespace {
 
 using vorn::test::centreOf;
 using vorn::test::countLines;
+using vorn::test::Manager;
 using vorn::test::node;
 using vorn::test::Nodes;
 using vorn::test::Placement;
+using vorn::test::Screenshot;
 
-class WindowManagerRun : public vorn::test::ProgramRunTest {
+class WindowManagerRun : public vorn::test::ProgramRunTest, public ::testing::WithParamInterface<Manager> {
 protected:
     void SetUp() override {
         ProgramRunTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (std::system("command -v openbox >/dev/null") != 0) GTEST_SKIP() << "needs openbox (scripts/setup.sh)";
+        if (!vorn::test::installed(GetParam()))
+            GTEST_SKIP() << "needs " << vorn::test::programOf(GetParam()) << " (scripts/setup.sh)";
         vorn::test::watch(display_);
-        manager_ = std::make_unique<vorn::test::WindowManager>(screen_->name());
+        manager_ = std::make_unique<vorn::test::WindowManager>(screen_->name(), GetParam());
         // Before the program starts: SDL looks for a window manager once, as its video starts.
-        ASSERT_TRUE(manager_->waitUntilRunning(display_)) << "openbox never took the display";
+        ASSERT_TRUE(manager_->waitUntilRunning(display_))
+            << vorn::test::programOf(GetParam()) << " never took the display";
     }
 
     void TearDown() override {
         ProgramRunTest::TearDown();
         manager_.reset();
+    }
+
+    // Ann plays full screen, Bob in a window; the one named is picked.
+    void writePlayers(const std::string& selected) const {
+        const auto record = [](const std::string& name, bool full) {
+            return "<dict><key>name</key><string>" + name + "</string><key>fullscreen</key>" +
+                   (full ? "<true/>" : "<false/>") + vorn::test::record::flag("welcomeTutorialShown") +
+                   vorn::test::record::flag("albumTutorialShown") + "</dict>";
+        };
+        vorn::test::writeBytes(userFolder() + "/users.xml",
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                               "<key>selected_user_name</key><string>" +
+                                   selected + "</string>\n<key>users</key><array>" + record("Ann", true) +
+                                   record("Bob", false) + "</array>\n</dict>\n</plist>\n");
+    }
+
+    Placement fullScreen() const {
+        return {
+            {0, 0, DisplayWidth(display_, DefaultScreen(display_)), DisplayHeight(display_, DefaultScreen(display_))},
+            false,
+            {"ABOVE", "FULLSCREEN"}};
+    }
+    // The window's client area on the 1280 x 1024 screen: 80 % of the
+    // screen's height at the design's shape, inside an outer rectangle of a
+    // 3-pixel frame and a 23-pixel caption centred on the screen.
+    static Placement inAWindow() {
+        const int width = 1280, height = 1024, clientWidth = 1024, clientHeight = 819;
+        return {{(width - clientWidth - 6) / 2 + 3, (height - clientHeight - 29) / 2 + 26, clientWidth, clientHeight},
+                true,
+                {}};
     }
 
     bool altEnter(Window window) const {
@@ -42,55 +78,41 @@ protected:
                                 " keydown alt keydown Return keyup Return keyup alt");
     }
 
+    // Waits for the window to be placed so and shown; its placement then.
+    Placement placedAs(Window window, const Placement& wanted) const {
+        vorn::test::waitOnDisplay(display_, [&] {
+            return vorn::test::placement(display_, window) == wanted && vorn::test::viewable(display_, window);
+        });
+        return vorn::test::placement(display_, window);
+    }
+
     // Waits for the program to have switched to that mode that many times
     // in all, then for its window to be placed so; its placement then.
     Placement switchedTo(Window window, bool full, size_t times, const Placement& wanted) const {
         const std::string line = std::string("Application::setFullscreen ") + (full ? "1" : "0");
         EXPECT_TRUE(vorn::test::eventually([&] { return countLines(log(), line) >= times; })) << log();
-        vorn::test::waitOnDisplay(display_, [&] { return vorn::test::placement(display_, window) == wanted; });
-        return vorn::test::placement(display_, window);
+        return placedAs(window, wanted);
     }
 
     std::unique_ptr<vorn::test::WindowManager> manager_;
 };
 
-TEST_F(WindowManagerRun, FullScreenAndTheWindowComeBackTheSameOnAltEnterAndAPlayerSwitch) {
-    // Ann plays full screen, Bob in a window; Ann is the one picked.
-    const auto record = [](const std::string& name, bool full) {
-        return "<dict><key>name</key><string>" + name + "</string><key>fullscreen</key>" +
-               (full ? "<true/>" : "<false/>") + vorn::test::record::flag("welcomeTutorialShown") +
-               vorn::test::record::flag("albumTutorialShown") + "</dict>";
-    };
-    vorn::test::writeBytes(userFolder() + "/users.xml",
-                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-                           "<key>selected_user_name</key><string>Ann</string>\n<key>users</key><array>" +
-                               record("Ann", true) + record("Bob", false) + "</array>\n</dict>\n</plist>\n");
+TEST_P(WindowManagerRun, FullScreenAndTheWindowComeBackTheSameOnAltEnterAndAPlayerSwitch) {
+    writePlayers("Ann");
     program_.start();
     const Window window = waitForWindow();
     ASSERT_NE(window, 0u) << "no window titled Mahjong";
     vorn::test::watch(display_, window);
     const Nodes map = waitTree("MapScene", "after entry");
     ASSERT_FALSE(map.empty()) << log();
+    ASSERT_EQ(DisplayWidth(display_, DefaultScreen(display_)), 1280) << "the window mode is worked out for 1280 x 1024";
 
-    const int width = DisplayWidth(display_, DefaultScreen(display_));
-    const int height = DisplayHeight(display_, DefaultScreen(display_));
-    ASSERT_EQ(width, 1280) << "the client area below is worked out for a 1280 x 1024 screen";
-    const Placement full{{0, 0, width, height}, false, {"ABOVE", "FULLSCREEN"}};
-    // The window's client area: 80 % of the screen's height at the design's
-    // shape, inside an outer rectangle of a 3-pixel frame and a 23-pixel
-    // caption centred on the screen.
-    const int clientWidth = 1024, clientHeight = 819;
-    const Placement inAWindow{
-        {(width - clientWidth - 6) / 2 + 3, (height - clientHeight - 29) / 2 + 26, clientWidth, clientHeight},
-        true,
-        {}};
-
-    vorn::test::waitOnDisplay(display_, [&] { return vorn::test::placement(display_, window) == full; });
-    EXPECT_EQ(vorn::test::placement(display_, window), full) << "at the start";
+    const Placement full = fullScreen();
+    EXPECT_EQ(placedAs(window, full), full) << "at the start";
     for (size_t toggle = 1; toggle <= 4; ++toggle) {
         ASSERT_TRUE(altEnter(window));
         const bool nowFull = toggle % 2 == 0;
-        const Placement& wanted = nowFull ? full : inAWindow;
+        const Placement wanted = nowFull ? full : inAWindow();
         ASSERT_EQ(switchedTo(window, nowFull, (toggle + 1) / 2, wanted), wanted) << "after Alt+Enter " << toggle;
     }
 
@@ -106,7 +128,7 @@ TEST_F(WindowManagerRun, FullScreenAndTheWindowComeBackTheSameOnAltEnterAndAPlay
     }
     ASSERT_GT(bob.x, 0.0f) << "Bob is not in the list";
     ASSERT_TRUE(click(bob));
-    EXPECT_EQ(switchedTo(window, false, 3, inAWindow), inAWindow) << "after picking Bob";
+    EXPECT_EQ(switchedTo(window, false, 3, inAWindow()), inAWindow()) << "after picking Bob";
 
     // And Alt+Enter takes him to full screen like anyone.
     ASSERT_TRUE(altEnter(window));
@@ -117,5 +139,69 @@ TEST_F(WindowManagerRun, FullScreenAndTheWindowComeBackTheSameOnAltEnterAndAPlay
     EXPECT_TRUE(player("Bob").get("fullscreen").asBool());
     EXPECT_EQ(usersFile().get("selected_user_name").toString(), "Bob");
 }
+
+// The game starts in full screen; a player whose setting is the window
+// mode has it in an ordinary window from the start.
+TEST_P(WindowManagerRun, APlayerInWindowModeStartsInAnOrdinaryWindow) {
+    writePlayers("Bob");
+    program_.start();
+    const Window window = waitForWindow();
+    ASSERT_NE(window, 0u) << "no window titled Mahjong";
+    vorn::test::watch(display_, window);
+    ASSERT_FALSE(waitTree("MapScene", "after entry").empty()) << log();
+    EXPECT_EQ(switchedTo(window, false, 1, inAWindow()), inAWindow());
+    EXPECT_EQ(closeProgram(), 0);
+}
+
+// A player in full screen who switches to another program minimises the
+// game, and picking its task brings it back as it was: in full screen,
+// showing the map, with one change of focus each way, and taking clicks.
+TEST_P(WindowManagerRun, AGameMinimisedInFullScreenComesBackAsItWas) {
+    // The map's colours where the play button and the first level's disc are.
+    constexpr std::uint32_t kPlayGreen = 0x59C04F;
+    constexpr std::uint32_t kOpenGold = 0xF6BA3B;
+    writePlayers("Ann");
+    program_.start();
+    const Window window = waitForWindow();
+    ASSERT_NE(window, 0u) << "no window titled Mahjong";
+    vorn::test::watch(display_, window);
+    const Nodes map = waitTree("MapScene", "after entry");
+    ASSERT_FALSE(map.empty()) << log();
+    const Placement full = fullScreen();
+    ASSERT_EQ(placedAs(window, full), full);
+    const glm::vec2 play = centreOf(node(map, "bottomRight/playButton")) + glm::vec2(-5, -17);
+    const glm::vec2 levelOne = centreOf(node(map, "levelsDragbox/l1/b")) - glm::vec2(24, 0);
+    const auto showsTheMap = [&](const Screenshot& shot) {
+        return vorn::test::near(pixel(shot, play), kPlayGreen, 16) &&
+               vorn::test::near(pixel(shot, levelOne), kOpenGold, 16);
+    };
+    expectScreen("before", showsTheMap);
+    ASSERT_TRUE(waitForLog("focus gained\r\n")) << log();
+    const size_t gained = countLines(log(), "focus gained");
+    const size_t lost = countLines(log(), "focus lost");
+
+    const std::string id = std::to_string(window);
+    ASSERT_TRUE(screen_->xdotool("windowminimize " + id));
+    EXPECT_TRUE(vorn::test::eventually([&] {
+        return vorn::test::minimised(display_, window) && countLines(log(), "focus lost") > lost;
+    })) << log();
+    ASSERT_TRUE(screen_->xdotool("windowactivate " + id));
+    EXPECT_EQ(placedAs(window, full), full) << "after the restore";
+    EXPECT_TRUE(vorn::test::viewable(display_, window));
+    expectScreen("restored", showsTheMap);
+
+    ASSERT_TRUE(click(centreOf(node(map, "topLeft/playersButton"))));
+    EXPECT_FALSE(waitTree("MapScene", "state users").empty()) << "the click did nothing";
+    // The program has taken the click, which came after the restore: the
+    // focus changes it had by then are all the restore brought.
+    EXPECT_EQ(countLines(log(), "focus lost") - lost, 1u);
+    EXPECT_EQ(countLines(log(), "focus gained") - gained, 1u);
+    EXPECT_EQ(closeProgram(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, WindowManagerRun, ::testing::Values(Manager::Openbox, Manager::IceWM),
+                         [](const ::testing::TestParamInfo<Manager>& param) {
+                             return vorn::test::nameOf(param.param);
+                         });
 
 } // namespace

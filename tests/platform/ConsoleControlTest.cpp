@@ -56,7 +56,7 @@ BOOL WINAPI second(DWORD type) {
     return takes ? TRUE : FALSE;
 }
 
-TEST(ConsoleControl, ASignalReachesTheHandlersLastAddedFirstOnAThreadOfTheirOwn) {
+TEST(ConsoleControlThreaded, ASignalReachesTheHandlersLastAddedFirstOnAThreadOfTheirOwn) {
     ASSERT_TRUE(SetConsoleCtrlHandler(&first, TRUE));
     ASSERT_TRUE(SetConsoleCtrlHandler(&second, TRUE));
     EXPECT_FALSE(SetConsoleCtrlHandler(nullptr, TRUE));
@@ -81,7 +81,7 @@ TEST(ConsoleControl, ASignalReachesTheHandlersLastAddedFirstOnAThreadOfTheirOwn)
 }
 
 // In a fresh process of its own, as nobody takes the request there.
-TEST(ConsoleControl, WhenNoHandlerTakesTheRequestTheSignalEndsTheProcess) {
+TEST(ConsoleControlThreaded, WhenNoHandlerTakesTheRequestTheSignalEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -102,7 +102,7 @@ TEST(ConsoleControl, WhenNoHandlerTakesTheRequestTheSignalEndsTheProcess) {
 // process with a status that names it. In a fresh process of its own.
 BOOL WINAPI endWithTheRequest(DWORD type) { _exit(10 + static_cast<int>(type)); }
 
-TEST(ConsoleControl, WhatNoSignalSentIsNoRequest) {
+TEST(ConsoleControlThreaded, WhatNoSignalSentIsNoRequest) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

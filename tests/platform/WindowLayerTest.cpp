@@ -14,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // Last: Xlib's macros (None, Bool) would rename what the headers above declare.
@@ -237,7 +240,18 @@ public:
         ++quits;
         Application::quit();
     }
+    void activate() override {
+        ++gains;
+        Application::activate();
+    }
+    void deactivate() override {
+        ++losses;
+        Application::deactivate();
+    }
     int quits = 0;
+    // Focus gained and lost, as the window procedure heard of them.
+    int gains = 0;
+    int losses = 0;
 };
 
 class EngineWindow : public ::testing::Test {
@@ -360,24 +374,27 @@ TEST_F(EngineWindow, ModeSwitchesSizeTheBackBufferToTheScreenThenTheDefaultWindo
 // The engine's window under a window manager, as on every desktop: full
 // screen is the window manager's full-screen state, the whole screen with
 // no frame; the window mode is framed, with its client area where the
-// window's rectangle puts it; and switching back and forth comes to the
-// same two every time. On an X server of the test's own: the suite's runs
-// without a window manager, with other tests on it at the same time.
-class UnderAWindowManager : public ::testing::TestWithParam<bool> {
+// window's rectangle puts it and nothing of full screen's (kept above
+// other windows) left; and switching back and forth comes to the same two
+// every time. On an X server of the test's own: the suite's runs without a
+// window manager, with other tests on it at the same time.
+class OnAWindowManager : public ::testing::Test {
 protected:
     static constexpr int kScreenWidth = 1280;
     static constexpr int kScreenHeight = 1024;
 
-    void SetUp() override {
-        if (std::system("command -v Xvfb >/dev/null && command -v openbox >/dev/null") != 0)
-            GTEST_SKIP() << "needs Xvfb and openbox (scripts/setup.sh)";
+    void start(vorn::test::Manager manager) {
+        if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0 ||
+            !vorn::test::installed(manager))
+            GTEST_SKIP() << "needs Xvfb, xdotool and " << vorn::test::programOf(manager) << " (scripts/setup.sh)";
         screen_ = std::make_unique<vorn::test::VirtualScreen>(kScreenWidth, kScreenHeight);
         ASSERT_TRUE(screen_->ok()) << "no X server";
         display_ = XOpenDisplay(screen_->name().c_str());
         ASSERT_NE(display_, nullptr);
         vorn::test::watch(display_);
-        manager_ = std::make_unique<vorn::test::WindowManager>(screen_->name());
-        ASSERT_TRUE(manager_->waitUntilRunning(display_)) << "openbox never took the display";
+        manager_ = std::make_unique<vorn::test::WindowManager>(screen_->name(), manager);
+        ASSERT_TRUE(manager_->waitUntilRunning(display_))
+            << vorn::test::programOf(manager) << " never took the display";
         // The layer meets the display named here when its video starts, at
         // the first window or desktop query.
         setenv("DISPLAY", screen_->name().c_str(), 1);
@@ -394,19 +411,50 @@ protected:
         screen_.reset();
     }
 
-    // Waits for the window to be placed so; its placement then. The layer
-    // hears from the display as the run loop has it do, at each look for
-    // a message.
-    vorn::test::Placement placedAs(Window window, const vorn::test::Placement& wanted) const {
+    // Waits for a condition on the display and on what the engine heard
+    // of it; whether it came. The layer hears from the display as the run
+    // loop has it do, at each look for a message; what it hears may come
+    // after the last event the display reports to the test, so it looks
+    // again every few milliseconds as well.
+    bool until(const std::function<bool()>& condition) const {
         const auto look = [&] {
             MSG msg{};
             PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-            return vorn::test::placement(display_, window);
+            return condition();
         };
-        vorn::test::waitOnDisplay(
-            display_, [&] { return look() == wanted; }, 30);
-        return look();
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(30 * vorn::test::kPatience);
+        while (!look()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+            }
+            pollfd p{ConnectionNumber(display_), POLLIN, 0};
+            poll(&p, 1, 10);
+        }
+        return true;
     }
+
+    // Waits for the window to be placed so and shown; its placement then.
+    vorn::test::Placement placedAs(Window window, const vorn::test::Placement& wanted) const {
+        until([&] {
+            return vorn::test::placement(display_, window) == wanted && vorn::test::viewable(display_, window);
+        });
+        return vorn::test::placement(display_, window);
+    }
+
+    // The engine's window on the screen once it shows; 0 when it never does.
+    Window shown() const {
+        Window found = 0;
+        until([&] {
+            return (found = vorn::test::findWindow(display_, DefaultRootWindow(display_), "Window test")) != 0;
+        });
+        if (found) vorn::test::watch(display_, found);
+        return found;
+    }
+
+    const vorn::test::Placement fullScreen_{{0, 0, kScreenWidth, kScreenHeight}, false, {"ABOVE", "FULLSCREEN"}};
 
     WindowApp app_;
     std::unique_ptr<vorn::test::VirtualScreen> screen_;
@@ -414,28 +462,33 @@ protected:
     std::unique_ptr<vorn::test::WindowManager> manager_;
 };
 
-TEST_P(UnderAWindowManager, FullScreenIsTheStateAndTheWindowModeSitsWhereItsRectangleSays) {
-    const bool startsFull = GetParam();
-    app_.setFullscreen(startsFull);
-    const glm::vec2 client = app_.defaultWindowSize();
-    vorn::WindowWin window(client, startsFull);
-    // Gone however the test ends: the next test needs the class and the display.
-    const std::unique_ptr<vorn::WindowWin, void (*)(vorn::WindowWin*)> closing(&window, [](vorn::WindowWin* made) {
+// Gone however the test ends: the next test needs the class and the display.
+using Closing = std::unique_ptr<vorn::WindowWin, void (*)(vorn::WindowWin*)>;
+Closing closing(vorn::WindowWin& window) {
+    return Closing(&window, [](vorn::WindowWin* made) {
         vorn::Platform::instance()->setWindow(nullptr);
         made->destroy();
     });
+}
+
+// Under each window manager, starting in full screen or in a window.
+class UnderAWindowManager : public OnAWindowManager,
+                            public ::testing::WithParamInterface<std::tuple<vorn::test::Manager, bool>> {
+protected:
+    void SetUp() override { start(std::get<0>(GetParam())); }
+};
+
+TEST_P(UnderAWindowManager, FullScreenIsTheStateAndTheWindowModeSitsWhereItsRectangleSays) {
+    const bool startsFull = std::get<1>(GetParam());
+    app_.setFullscreen(startsFull);
+    const glm::vec2 client = app_.defaultWindowSize();
+    vorn::WindowWin window(client, startsFull);
+    const Closing closed = closing(window);
     ASSERT_TRUE(window.isReady());
     vorn::Platform::instance()->setWindow(&window);
+    const Window onScreen = shown();
+    ASSERT_NE(onScreen, 0u) << "the window never showed";
 
-    Window shown = 0;
-    vorn::test::waitOnDisplay(display_, [&] {
-        shown = vorn::test::findWindow(display_, DefaultRootWindow(display_), "Window test");
-        return shown != 0;
-    });
-    ASSERT_NE(shown, 0u) << "the window never showed";
-    vorn::test::watch(display_, shown);
-
-    const vorn::test::Placement fullScreen{{0, 0, kScreenWidth, kScreenHeight}, false, {"ABOVE", "FULLSCREEN"}};
     const int frameX = GetSystemMetrics(SM_CXFIXEDFRAME);
     const int frameY = GetSystemMetrics(SM_CYFIXEDFRAME);
     const int caption = GetSystemMetrics(SM_CYCAPTION);
@@ -451,14 +504,68 @@ TEST_P(UnderAWindowManager, FullScreenIsTheStateAndTheWindowModeSitsWhereItsRect
             full = !full;
             vorn::Platform::instance()->setFullscreen(full);
         }
-        const vorn::test::Placement& wanted = full ? fullScreen : inAWindow;
-        ASSERT_EQ(placedAs(shown, wanted), wanted) << "step " << step << (full ? ": full screen" : ": in a window");
+        const vorn::test::Placement& wanted = full ? fullScreen_ : inAWindow;
+        ASSERT_EQ(placedAs(onScreen, wanted), wanted) << "step " << step << (full ? ": full screen" : ": in a window");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowLayer, UnderAWindowManager, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& start) {
-                             return std::string(start.param ? "StartingFullScreen" : "StartingInAWindow");
+INSTANTIATE_TEST_SUITE_P(WindowLayer, UnderAWindowManager,
+                         ::testing::Combine(::testing::Values(vorn::test::Manager::Openbox, vorn::test::Manager::IceWM),
+                                            ::testing::Values(true, false)),
+                         [](const ::testing::TestParamInfo<std::tuple<vorn::test::Manager, bool>>& param) {
+                             return vorn::test::nameOf(std::get<0>(param.param)) +
+                                    (std::get<1>(param.param) ? "StartingFullScreen" : "StartingInAWindow");
+                         });
+
+// Under each window manager, in full screen.
+class InFullScreenUnderAWindowManager : public OnAWindowManager,
+                                        public ::testing::WithParamInterface<vorn::test::Manager> {
+protected:
+    void SetUp() override { start(GetParam()); }
+};
+
+// A person who leaves the game for another program minimises it, and
+// picking its task brings it back as it was: in full screen, with one
+// change of focus each way, again and again.
+TEST_P(InFullScreenUnderAWindowManager, AMinimisedWindowComesBackToFullScreen) {
+    app_.setFullscreen(true);
+    vorn::WindowWin window(app_.defaultWindowSize(), true);
+    const Closing closed = closing(window);
+    ASSERT_TRUE(window.isReady());
+    vorn::Platform::instance()->setWindow(&window);
+    const Window onScreen = shown();
+    ASSERT_NE(onScreen, 0u) << "the window never showed";
+    ASSERT_EQ(placedAs(onScreen, fullScreen_), fullScreen_);
+    ASSERT_TRUE(until([&] { return app_.gains > 0; })) << "the window never had the focus";
+    const int gains = app_.gains;
+    const int losses = app_.losses;
+    const std::string id = std::to_string(onScreen);
+    for (int round = 1; round <= 2; ++round) {
+        // A window that keeps coming back and going again changes the
+        // focus over and over: that is a failure, not a wait.
+        const auto changedTooOften = [&] { return app_.gains - gains > round || app_.losses - losses > round; };
+        ASSERT_TRUE(screen_->xdotool("windowminimize " + id));
+        EXPECT_TRUE(until(
+            [&] { return (vorn::test::minimised(display_, onScreen) && !app_.isActive()) || changedTooOften(); }));
+        EXPECT_TRUE(vorn::test::minimised(display_, onScreen)) << "round " << round;
+        ASSERT_TRUE(screen_->xdotool("windowactivate " + id));
+        EXPECT_TRUE(until([&] {
+            return (vorn::test::placement(display_, onScreen) == fullScreen_ &&
+                    vorn::test::viewable(display_, onScreen) && app_.isActive()) ||
+                   changedTooOften();
+        }));
+        EXPECT_EQ(vorn::test::placement(display_, onScreen), fullScreen_) << "round " << round;
+        EXPECT_TRUE(vorn::test::viewable(display_, onScreen)) << "round " << round;
+        EXPECT_EQ(app_.losses - losses, round) << "focus lost, round " << round;
+        EXPECT_EQ(app_.gains - gains, round) << "focus gained, round " << round;
+        if (HasFailure()) break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowLayer, InFullScreenUnderAWindowManager,
+                         ::testing::Values(vorn::test::Manager::Openbox, vorn::test::Manager::IceWM),
+                         [](const ::testing::TestParamInfo<vorn::test::Manager>& param) {
+                             return vorn::test::nameOf(param.param);
                          });
 
 } // namespace

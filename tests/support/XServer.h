@@ -229,9 +229,40 @@ inline Placement placement(Display* display, ::Window window) {
             if (!name) continue;
             const std::string state(name);
             XFree(name);
+            // Where the focus is, which some window managers (IceWM) say
+            // among the states: never one a window asks for.
+            if (state == "_NET_WM_STATE_FOCUSED") continue;
             p.states.insert(state.rfind(prefix, 0) == 0 ? state.substr(prefix.size()) : state);
         }
         return p;
+    });
+}
+
+// Whether the window is on the screen: mapped, and so are all above it.
+inline bool viewable(Display* display, ::Window window) {
+    return sparingErrors(display, [&] {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable;
+    });
+}
+
+// Whether the window manager keeps the window minimised (iconic, in the
+// terms of the window's WM_STATE, which only the window manager writes).
+inline bool minimised(Display* display, ::Window window) {
+    return sparingErrors(display, [&] {
+        const Atom type = XInternAtom(display, "WM_STATE", False);
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool iconic = false;
+        if (XGetWindowProperty(display, window, type, 0, 2, False, type, &actual, &format, &count, &after, &data) ==
+                Success &&
+            data) {
+            iconic = format == 32 && count >= 1 && *reinterpret_cast<const unsigned long*>(data) == IconicState;
+            XFree(data);
+        }
+        return iconic;
     });
 }
 
@@ -266,12 +297,30 @@ inline bool waitOnDisplay(Display* display, const std::function<bool()>& conditi
     }
 }
 
-// openbox, the stacking window manager of Debian's lighter desktops, on a
-// display for as long as the object lives. Its log goes to a folder of its
-// own, not the home folder.
+// The window managers a player may have, each with its own ways: openbox,
+// the stacking window manager of Debian's lighter desktops, and IceWM,
+// which has a taskbar and keeps the states a window is mapped with in its
+// own way.
+enum class Manager { Openbox, IceWM };
+
+inline const char* programOf(Manager manager) { return manager == Manager::Openbox ? "openbox" : "icewm"; }
+
+// For test names.
+inline std::string nameOf(Manager manager) { return manager == Manager::Openbox ? "Openbox" : "IceWM"; }
+
+inline void PrintTo(Manager manager, std::ostream* os) { *os << nameOf(manager); }
+
+// Whether the window manager's program is installed (scripts/setup.sh).
+inline bool installed(Manager manager) {
+    return std::system(("command -v " + std::string(programOf(manager)) + " >/dev/null").c_str()) == 0;
+}
+
+// A window manager on a display for as long as the object lives. Its home
+// (where it would read a person's settings and write its logs) is a folder
+// of its own.
 class WindowManager {
 public:
-    explicit WindowManager(const std::string& display) {
+    WindowManager(const std::string& display, Manager manager) {
         pid_ = fork();
         if (pid_ == 0) {
             const int null = ::open("/dev/null", O_WRONLY);
@@ -280,8 +329,13 @@ public:
                 dup2(null, 2);
             }
             setenv("DISPLAY", display.c_str(), 1);
-            setenv("XDG_CACHE_HOME", cache_.path().c_str(), 1);
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            setenv("HOME", home_.path().c_str(), 1);
+            setenv("XDG_CACHE_HOME", home_.path().c_str(), 1);
+            setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
+            if (manager == Manager::Openbox)
+                execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            else
+                execlp("icewm", "icewm", static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -314,7 +368,7 @@ public:
     }
 
 private:
-    TempDir cache_;
+    TempDir home_;
     pid_t pid_ = -1;
 };
 
