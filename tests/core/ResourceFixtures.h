@@ -124,6 +124,10 @@ private:
     int accesses_ = 0;
 };
 
+// The bytes of the game's font, read as the program starts, before any test
+// moves the working directory away from the repository's root.
+inline const std::string shippedFont = readBytes(gameFont);
+
 // The one manager of the process, which the shared environment resets.
 inline ResourceManager* manager() { return ResourceManager::instance(); }
 

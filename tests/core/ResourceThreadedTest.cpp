@@ -83,7 +83,7 @@ TEST(ResourceManagerThreaded, BothThreadsGetOneObjectPerNameAndNothingIsUploaded
     vorn::Platform::instance()->setDesktopSizeForTesting({1280.0f, 720.0f});
     ResourceManager* manager = ResourceManager::instance();
     manager->setRender(&render);
-    tree.write("data/fonts/face.ttf", vorn::test::readBytes(vorn::test::gameFont));
+    tree.write("data/fonts/face.ttf", vorn::test::shippedFont);
 
     constexpr int rounds = 8;
     constexpr int texturesPerRound = 6 + 1; // six images and the atlas
