@@ -93,23 +93,22 @@ whole() {
 
 stage "release build"
 bash scripts/build.sh release
-# First: a finding fails in minutes, not after the whole suite.
-stage "clang-tidy"
-python3 scripts/tidy.py "$jobs"
-stage "release tests"
 # Each program's tests are listed once, here: two ctest runs that found the
 # lists missing would write them side by side into the same files, and
 # then run some tests twice and leave others out.
 ctest --test-dir build/release -N >/dev/null
 # The end-to-end runs start X servers of their own and drive the real
-# program; they go beside the rest, as on any busy machine.
-ctest --test-dir build/release -L e2e -j2 --output-on-failure --no-tests=error >build/e2e.log 2>&1 &
+# program at a person's pace, which leaves the processors half idle: they
+# go beside the stages that follow, as on any busy machine, and are waited
+# for at the end. A run that fails early takes them with it.
+setsid ctest --test-dir build/release -L e2e -j2 --output-on-failure --no-tests=error >build/e2e.log 2>&1 &
 e2e=$!
-status=0
-under_x ctest --test-dir build/release -LE e2e -j"$jobs" --output-on-failure --no-tests=error || status=1
-wait $e2e || { cat build/e2e.log; status=1; }
-grep -E '^(Total Test time|[0-9]+% tests passed)' build/e2e.log || true
-[ $status -eq 0 ]
+trap 'kill -- -$e2e 2>/dev/null || true; rm -f "$times_file"' EXIT
+# First: a finding fails in minutes, not after the whole suite.
+stage "clang-tidy"
+python3 scripts/tidy.py "$jobs"
+stage "release tests"
+under_x ctest --test-dir build/release -LE e2e -j"$jobs" --output-on-failure --no-tests=error
 stage "benchmarks, briefly: their figures are read by people"
 for bench in build/release/bench/*; do
   if [ -x "$bench" ] && [ -f "$bench" ]; then
@@ -138,5 +137,8 @@ whole build/tsan/tests/threaded_tests
 # The fuzz targets: every kept input replayed, then a few seconds of new ones.
 stage "fuzz targets"
 VORN_JOBS=$jobs bash scripts/fuzz.sh
+stage "end-to-end runs, the rest of their time"
+wait $e2e || { cat build/e2e.log; exit 1; }
+grep -E '^(Total Test time|[0-9]+% tests passed)' build/e2e.log || true
 stage ""
 echo "== all suites passed in $((SECONDS / 60)) min ($(date +%T))"
