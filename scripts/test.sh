@@ -35,18 +35,39 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 mkdir -p "$XDG_CACHE_HOME"
 
-stage() { echo "== $* ($(date +%T))"; }
+# Each stage says when it starts and, when the next one starts, how long it
+# took and how much processor time its programs used (CI is held to a time).
+stage_name=""
+stage_start=$SECONDS
+stage_cpu=0
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+stage() {
+  # times, in this shell: what its finished programs used so far.
+  times >"$times_file"
+  local cpu
+  cpu=$(awk 'END { split($1, u, /[ms]/); split($2, s, /[ms]/); print int(u[1] * 60 + u[2] + s[1] * 60 + s[2]) }' "$times_file")
+  if [ -n "$stage_name" ]; then
+    echo "== $stage_name: $((SECONDS - stage_start)) s, $((cpu - stage_cpu)) s of processor time"
+  fi
+  stage_name=$*
+  stage_start=$SECONDS
+  stage_cpu=$cpu
+  [ -z "$stage_name" ] || echo "== $* ($(date +%T))"
+}
 # An X server resets when its last client leaves, and drops a client that
 # connects while it does: with test processes opening and closing their
 # windows one after another, one now and then found no display. -noreset
 # keeps the server as it is between clients.
 under_x() { xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; }
 
-# Runs test programs whole, shuffled, a few side by side under one X server;
-# shows the output of those that fail. LeakSanitizer skips the programs that
-# open windows (their names match $unleaked): Mesa's driver is loaded and
-# unloaded with each test's window, and what it keeps cannot be named once it
-# is gone, so no suppression can match it.
+# Runs test programs whole, shuffled, a few side by side, each under an X
+# server of its own that resets when its last client leaves, as a plain
+# xvfb-run's does (a program keeps its own hold on the display from one test
+# to the next); shows the output of those that fail. LeakSanitizer skips the
+# programs that open windows (their names match $unleaked): Mesa's driver is
+# loaded and unloaded with each test's window, and what it keeps cannot be
+# named once it is gone, so no suppression can match it.
 unleaked='/(app|mahjong|platform|render|scene|screens|widgets)_tests$'
 # A whole program that runs past this is hung: it is ended with SIGABRT, so
 # that the sanitizer prints where it stood, and the test it was in is named.
@@ -55,10 +76,10 @@ whole() {
   local logs=build/whole-logs
   rm -rf "$logs" && mkdir -p "$logs"
   local status=0
-  printf '%s\n' "$@" | under_x xargs -P "$jobs" -I{} sh -c \
+  printf '%s\n' "$@" | xargs -P "$jobs" -I{} sh -c \
     'log="$3/$(basename "$1")"; if echo "$1" | grep -qE "$4"; then ASAN_OPTIONS=detect_leaks=0:abort_on_error=1; export ASAN_OPTIONS; fi
      ASAN_OPTIONS="${ASAN_OPTIONS:-}:handle_abort=1"; TSAN_OPTIONS="${TSAN_OPTIONS:-}:handle_abort=1"; export ASAN_OPTIONS TSAN_OPTIONS
-     timeout -s ABRT -k 60 "$5" "$1" --gtest_shuffle --gtest_random_seed="$2" >"$log.log" 2>&1; rc=$?
+     bash scripts/with_x.sh timeout -s ABRT -k 60 "$5" "$1" --gtest_shuffle --gtest_random_seed="$2" >"$log.log" 2>&1; rc=$?
      if [ $rc -eq 0 ]; then echo "passed: $1"; exit 0; fi
      if [ $rc -eq 124 ]; then echo "HUNG: $1 ran past $5 s in: $(grep -a "^\[ RUN" "$log.log" | tail -n 1)";
      else echo "FAILED: $1"; fi
@@ -72,33 +93,22 @@ whole() {
 
 stage "release build"
 bash scripts/build.sh release
-# First: a finding fails in minutes, not after the whole suite.
-stage "clang-tidy"
-python3 scripts/tidy.py "$jobs"
-stage "release tests"
 # Each program's tests are listed once, here: two ctest runs that found the
 # lists missing would write them side by side into the same files, and
 # then run some tests twice and leave others out.
 ctest --test-dir build/release -N >/dev/null
 # The end-to-end runs start X servers of their own and drive the real
-# program; they go beside the rest, as on any busy machine.
-ctest --test-dir build/release -L e2e -j2 --output-on-failure --no-tests=error >build/e2e.log 2>&1 &
+# program at a person's pace, which leaves the processors half idle: they
+# go beside the stages that follow, as on any busy machine, and are waited
+# for at the end. A run that fails early takes them with it.
+setsid ctest --test-dir build/release -L e2e -j2 --output-on-failure --no-tests=error >build/e2e.log 2>&1 &
 e2e=$!
-status=0
-under_x ctest --test-dir build/release -LE e2e -j"$jobs" --output-on-failure --no-tests=error || status=1
-wait $e2e || { cat build/e2e.log; status=1; }
-grep -E '^(Total Test time|[0-9]+% tests passed)' build/e2e.log || true
-[ $status -eq 0 ]
-stage "render and platform tests whole, each alone under an X server that resets"
-# As a developer runs a program by hand (xvfb-run without -noreset): the
-# server resets whenever its last client leaves, so a program alone on it
-# must keep its own hold on the display from one test to the next.
-for program in render_tests platform_tests; do
-  log=build/$program-resetting-x.log
-  xvfb-run -a -s "-screen 0 1280x1024x24" timeout -s ABRT -k 60 "$whole_limit" build/release/tests/$program \
-    --gtest_shuffle --gtest_random_seed="$shuffle_seed" >"$log" 2>&1 ||
-    { echo "FAILED: $program under an X server that resets"; tail -n 300 "$log"; exit 1; }
-done
+trap 'kill -- -$e2e 2>/dev/null || true; rm -f "$times_file"' EXIT
+# First: a finding fails in minutes, not after the whole suite.
+stage "clang-tidy"
+python3 scripts/tidy.py "$jobs"
+stage "release tests"
+under_x ctest --test-dir build/release -LE e2e -j"$jobs" --output-on-failure --no-tests=error
 stage "benchmarks, briefly: their figures are read by people"
 for bench in build/release/bench/*; do
   if [ -x "$bench" ] && [ -f "$bench" ]; then
@@ -125,5 +135,10 @@ bash scripts/build.sh tsan --target threaded_tests
 stage "tsan tests"
 whole build/tsan/tests/threaded_tests
 # The fuzz targets: every kept input replayed, then a few seconds of new ones.
+stage "fuzz targets"
 VORN_JOBS=$jobs bash scripts/fuzz.sh
-stage "all suites passed"
+stage "end-to-end runs, the rest of their time"
+wait $e2e || { cat build/e2e.log; exit 1; }
+grep -E '^(Total Test time|[0-9]+% tests passed)' build/e2e.log || true
+stage ""
+echo "== all suites passed in $((SECONDS / 60)) min ($(date +%T))"

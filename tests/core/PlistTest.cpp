@@ -19,12 +19,12 @@ namespace {
 
 using vorn::Value;
 
-vorn::Data dataOf(const std::string& text) {
+vorn::Data plistData(const std::string& text) {
     return vorn::Data(text.data(), static_cast<std::uint32_t>(text.size()));
 }
 
-Value parse(const std::string& text) {
-    return Value::fromPlistData(dataOf(text));
+Value parsePlist(const std::string& text) {
+    return Value::fromPlistData(plistData(text));
 }
 
 // Structural equality: Value's own == treats containers as never equal.
@@ -88,7 +88,7 @@ TEST(Plist, EveryValueTypeSurvivesARoundTrip) {
     nested.set(levels, "levels");
     profile.set(nested, "progress");
 
-    const Value back = parse(Value::toPlistDocument(profile));
+    const Value back = parsePlist(Value::toPlistDocument(profile));
     EXPECT_TRUE(sameTree(profile, back)) << Value::toPlist(back);
     EXPECT_EQ(back.get("names").at(3).toString(), "&lt;");
     EXPECT_EQ(back.get("integers").at(4).asLongLong(), std::numeric_limits<long long>::max());
@@ -135,12 +135,12 @@ TEST(Plist, WrittenFileLayout) {
     // The NIL entry is left out; the date and the lost digits do not come
     // back, and the file reads without a word.
     std::vector<std::string> problems;
-    const Value back = Value::fromPlistData(dataOf(expected), &problems);
+    const Value back = Value::fromPlistData(plistData(expected), &problems);
     EXPECT_TRUE(problems.empty()) << problems.front();
     EXPECT_EQ(back.keys(), (std::vector<std::string>{"B", "a", "b", "d", "e", "f"}));
     EXPECT_TRUE(back.get("f").isNil());
     EXPECT_EQ(back.get("d").asDouble(), 0.123457);
-    EXPECT_EQ(Value::toPlist(parse(kHead + Value::toPlist(Value(1e-7)) + "</plist>")), "<real>0.000000</real>\n");
+    EXPECT_EQ(Value::toPlist(parsePlist(kHead + Value::toPlist(Value(1e-7)) + "</plist>")), "<real>0.000000</real>\n");
 }
 
 TEST(Plist, MarkupInKeysAndStringsIsEscaped) {
@@ -156,7 +156,7 @@ TEST(Plist, MarkupInKeysAndStringsIsEscaped) {
     // NUL cannot be carried by XML; it is left out rather than breaking the file.
     const Value withNul(std::string("a\0b", 3));
     EXPECT_EQ(Value::toPlist(withNul), "<string>ab</string>\n");
-    EXPECT_EQ(parse(kHead + Value::toPlist(withNul) + "</plist>").toString(), "ab");
+    EXPECT_EQ(parsePlist(kHead + Value::toPlist(withNul) + "</plist>").toString(), "ab");
 }
 
 // What XML cannot carry never reaches the file: an ill-formed UTF-8 piece
@@ -189,7 +189,7 @@ TEST(Plist, TextXmlCannotCarryIsMendedWhenWritten) {
         EXPECT_NE(document.find("<string>" + c.written + "</string>"), std::string::npos) << document;
         std::vector<std::string> problems;
         Value back;
-        captureLog([&] { back = Value::fromPlistData(dataOf(document), &problems); });
+        captureLog([&] { back = Value::fromPlistData(plistData(document), &problems); });
         EXPECT_TRUE(problems.empty()) << problems.front();
         EXPECT_EQ(back.get(c.written).toString(), c.written);
     }
@@ -203,7 +203,7 @@ TEST(Plist, DamagedTextIsMendedAndReported) {
                                          "<key>ok</key>\n<string>fine</string>\n</dict>\n</plist>";
     std::vector<std::string> problems;
     Value v;
-    const std::string log = captureLog([&] { v = Value::fromPlistData(dataOf(document), &problems); });
+    const std::string log = captureLog([&] { v = Value::fromPlistData(plistData(document), &problems); });
     EXPECT_EQ(v.get("na" + bad + "me").toString(), "J" + bad + "rgen");
     EXPECT_EQ(v.get("ok").toString(), "fine");
     ASSERT_EQ(problems.size(), 2u);
@@ -240,7 +240,7 @@ TEST(Plist, APrefixKeepsWhatIsWholeBeforeTheFault) {
     };
     for (const Case& c : cases) {
         Value v;
-        captureLog([&] { EXPECT_NO_THROW(v = Value::fromPlistPrefix(dataOf(c.document), c.keepOpen, nullptr)) << c.name; });
+        captureLog([&] { EXPECT_NO_THROW(v = Value::fromPlistPrefix(plistData(c.document), c.keepOpen, nullptr)) << c.name; });
         EXPECT_EQ(v.toString(), c.expected) << c.name;
     }
 }
@@ -279,7 +279,7 @@ TEST(Plist, ReaderStructure) {
     };
     for (const auto& c : cases) {
         Value v;
-        captureLog([&] { v = parse(c.document); });
+        captureLog([&] { v = parsePlist(c.document); });
         EXPECT_EQ(v.type(), c.type) << c.name;
         EXPECT_EQ(v.toString(), c.expected) << c.name;
     }
@@ -326,7 +326,7 @@ TEST(Plist, MalformedInputGivesNilOrADefaultAndALogLine) {
     };
     for (const auto& c : cases) {
         Value v;
-        const std::string log = captureLog([&] { EXPECT_NO_THROW(v = parse(c.document)) << c.name; });
+        const std::string log = captureLog([&] { EXPECT_NO_THROW(v = parsePlist(c.document)) << c.name; });
         EXPECT_EQ(v.type(), c.type) << c.name;
         EXPECT_EQ(v.toString(), c.expected) << c.name;
         EXPECT_NE(log.find(c.log), std::string::npos) << c.name << ": " << log;
@@ -344,11 +344,11 @@ TEST(Plist, EveryTruncationOfAFileReadsWithoutThrowing) {
     v.set(list, "list");
     const std::string document = Value::toPlistDocument(v);
     for (size_t cut = 0; cut <= document.size(); ++cut) {
-        captureLog([&] { EXPECT_NO_THROW(parse(document.substr(0, cut))) << cut; });
+        captureLog([&] { EXPECT_NO_THROW(parsePlist(document.substr(0, cut))) << cut; });
     }
-    EXPECT_TRUE(sameTree(parse(document), v));
+    EXPECT_TRUE(sameTree(parsePlist(document), v));
     for (size_t cut = 0; cut <= document.size(); ++cut) {
-        captureLog([&] { EXPECT_NO_THROW(Value::fromPlistPrefix(dataOf(document.substr(0, cut)), 5, nullptr)) << cut; });
+        captureLog([&] { EXPECT_NO_THROW(Value::fromPlistPrefix(plistData(document.substr(0, cut)), 5, nullptr)) << cut; });
     }
 }
 

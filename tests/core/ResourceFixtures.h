@@ -4,6 +4,7 @@
 // temporary working directory, a renderer that hands out textures without a
 // device, and a log capture.
 
+#include "core/ResourceManager.h"
 #include "render/BaseRender.h"
 #include "render/Texture.h"
 
@@ -122,6 +123,13 @@ private:
     int fd_;
     int accesses_ = 0;
 };
+
+// The bytes of the game's font, read as the program starts, before any test
+// moves the working directory away from the repository's root.
+inline const std::string shippedFont = readBytes(gameFont);
+
+// The one manager of the process, which the shared environment resets.
+inline ResourceManager* manager() { return ResourceManager::instance(); }
 
 // A minimal plist document around the given body.
 inline std::string plist(const std::string& body) {

@@ -24,9 +24,7 @@ using vorn::test::LogCapture;
 
 namespace {
 
-// The manager is one per process and every test runs in its own process,
-// so each test may set its search paths and screen freely.
-ResourceManager* manager() { return ResourceManager::instance(); }
+using vorn::test::manager;
 
 void setScreenHeight(float height) {
     vorn::Platform::instance()->setDesktopSizeForTesting({height * 16.0f / 9.0f, height});

@@ -23,8 +23,6 @@ using vorn::test::FakeTexture;
 
 namespace {
 
-const std::string shippedFont = vorn::test::readBytes("data/fonts/DejaVuSans-Bold.ttf");
-
 // Raw RGBA pixels, 2 x 2.
 const std::string pixels(2 * 2 * 4, '\x40');
 
@@ -85,7 +83,7 @@ TEST(ResourceManagerThreaded, BothThreadsGetOneObjectPerNameAndNothingIsUploaded
     vorn::Platform::instance()->setDesktopSizeForTesting({1280.0f, 720.0f});
     ResourceManager* manager = ResourceManager::instance();
     manager->setRender(&render);
-    tree.write("data/fonts/face.ttf", shippedFont);
+    tree.write("data/fonts/face.ttf", vorn::test::shippedFont);
 
     constexpr int rounds = 8;
     constexpr int texturesPerRound = 6 + 1; // six images and the atlas

@@ -31,9 +31,6 @@ namespace record = vorn::test::record;
 
 constexpr const char* kFolderName = "/VoyaluneMahjong";
 
-// Ann, past the first-run popups.
-const std::string kPastThePopups = record::flag("welcomeTutorialShown") + record::flag("albumTutorialShown");
-
 class DataFolderRun : public vorn::test::ProgramRunTest {
 protected:
     // Runs in a folder of its own: whatever the program put under its
@@ -58,7 +55,7 @@ TEST_P(DeepDataFolderRun, FindsThePlayersThereAndSavesThemThere) {
     runInAFolderOfItsOwn();
     const std::string home = pathOfLength(home_.path(), GetParam());
     program_.setDataHome(home);
-    writeAnn(kPastThePopups + record::amounts(321, 3, 3, 2) + record::wonLevels(2));
+    writeAnn(record::pastThePopups() + record::amounts(321, 3, 3, 2) + record::wonLevels(2));
     const std::string written = usersFileText();
 
     program_.start();
@@ -122,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(DataFolderRun, TooDeepDataFolderRun,
 // that the progress of this run will not be kept, plays on, and leaves the
 // players' file as it was.
 TEST_F(DataFolderRun, OneThePlayerMayNotWriteInIsToldOfOnScreen) {
-    writeAnn(kPastThePopups + record::amounts(321, 3, 3, 2) + record::wonLevels(2));
+    writeAnn(record::pastThePopups() + record::amounts(321, 3, 3, 2) + record::wonLevels(2));
     const std::string folder = program_.userFolder();
     const std::string users = usersFileText();
     // The folder takes no new file; the log it has keeps its own leave.
@@ -171,7 +168,7 @@ TEST_F(DataFolderRun, OneThePlayerMayNotWriteInIsToldOfOnScreen) {
 // A folder in place of the lock file once switched the guard against a
 // second copy off without a word in the game's log.
 TEST_F(DataFolderRun, AFolderForItsLockIsSaidAndTheGuardIsOff) {
-    writeAnn(kPastThePopups);
+    writeAnn(record::pastThePopups());
     fs::create_directory(userFolder() + "/running.lock");
     program_.start();
     ASSERT_FALSE(waitTree("MapScene", "after entry").empty()) << log();

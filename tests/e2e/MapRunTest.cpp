@@ -37,15 +37,15 @@ constexpr std::uint32_t kOpenGold = 0xF6BA3B;
 constexpr std::uint32_t kLockedGrey = 0xA6AAB2;
 constexpr std::uint32_t kPlayGreen = 0x59C04F;
 
-struct Spot {
+struct LevelSpot {
     int level = 0;
     bool open = false;
     glm::vec2 centre;
 };
 
 // The level buttons of a map tree, in level order.
-std::vector<Spot> spotsOf(const Nodes& map) {
-    std::vector<Spot> spots;
+std::vector<LevelSpot> spotsOf(const Nodes& map) {
+    std::vector<LevelSpot> spots;
     for (int level = 1; level <= 144; ++level) {
         const std::string line = node(map, "levelsDragbox/l" + std::to_string(level) + "/b");
         if (line.empty()) continue;
@@ -81,10 +81,10 @@ TEST_P(MapRun, EveryOpenLevelOnTheScreenIsWholeAndPlaysWhenClicked) {
     const glm::vec2 play = centreOf(node(map, "bottomRight/playButton")) + glm::vec2(-5, -17);
     const Screenshot shot = shootWhen("map", play, kPlayGreen);
 
-    const std::vector<Spot> spots = spotsOf(map);
+    const std::vector<LevelSpot> spots = spotsOf(map);
     ASSERT_EQ(spots.size(), 144u) << node(map, "levelsDragbox");
-    std::vector<Spot> open;
-    for (const Spot& spot : spots) {
+    std::vector<LevelSpot> open;
+    for (const LevelSpot& spot : spots) {
         const float x = spot.centre.x;
         if (x + kHalfButton <= 0.0f || x - kHalfButton >= designWidth_) continue;
         // On the screen, so whole on it, with its stars or flag above it.
@@ -103,12 +103,12 @@ TEST_P(MapRun, EveryOpenLevelOnTheScreenIsWholeAndPlaysWhenClicked) {
     EXPECT_TRUE(has(flag, "shown=1")) << flag;
 
     // The newest level first: the one a player clicks most.
-    std::vector<Spot> order(open.rbegin(), open.rend());
+    std::vector<LevelSpot> order(open.rbegin(), open.rend());
     const std::set<std::string> lessons = vorn::test::levelsWithALesson();
     size_t mapsSeen = 1;
     size_t gamesSeen = 0;
     size_t lessonsSeen = 0;
-    for (const Spot& spot : order) {
+    for (const LevelSpot& spot : order) {
         const std::string uid = std::to_string(spot.level);
         SCOPED_TRACE("level " + uid);
         ASSERT_TRUE(click(spot.centre));
@@ -133,7 +133,7 @@ TEST_P(MapRun, EveryOpenLevelOnTheScreenIsWholeAndPlaysWhenClicked) {
         ASSERT_FALSE(map.empty()) << "the game screen of level " << uid << " did not lead back to the map";
     }
     // Each click played its own level, once.
-    for (const Spot& spot : open) EXPECT_EQ(count("map: play level " + std::to_string(spot.level)), 1u);
+    for (const LevelSpot& spot : open) EXPECT_EQ(count("map: play level " + std::to_string(spot.level)), 1u);
 
     EXPECT_EQ(closeProgram(), 0);
 }

@@ -534,6 +534,9 @@ namespace record {
 
 inline std::string flag(const std::string& key) { return "<key>" + key + "</key><true/>"; }
 
+// A player past the first-run popups.
+inline std::string pastThePopups() { return flag("welcomeTutorialShown") + flag("albumTutorialShown"); }
+
 inline std::string amounts(long long gold, int hint, int undo, int reshuffle) {
     return "<key>resourceAmounts</key><dict><key>gold</key><integer>" + std::to_string(gold) +
            "</integer><key>hint</key><integer>" + std::to_string(hint) + "</integer><key>undo</key><integer>" +

@@ -30,9 +30,6 @@ using vorn::test::writeBytes;
 namespace fs = std::filesystem;
 namespace record = vorn::test::record;
 
-// Ann, past the first-run popups.
-const std::string kPastThePopups = record::flag("welcomeTutorialShown") + record::flag("albumTutorialShown");
-
 class UsersFileRun : public vorn::test::ProgramRunTest {
 protected:
     std::string usersPath() const { return program_.userFolder() + "/users.xml"; }
@@ -57,7 +54,7 @@ protected:
 // the game says so on screen, lets the player play, and leaves the file as
 // it was; the player's old players are there again once it can be read.
 TEST_F(UsersFileRun, AFileThePlayerMayNotReadIsKeptAndThePlayerIsTold) {
-    writeAnn(kPastThePopups + record::amounts(321, 3, 3, 2) + record::wonLevels(4));
+    writeAnn(record::pastThePopups() + record::amounts(321, 3, 3, 2) + record::wonLevels(4));
     const std::string before = readBytes(usersPath());
     if (geteuid() == 0) {
         // Root reads any file, whatever its mode: the program runs as
@@ -117,7 +114,7 @@ TEST_F(UsersFileRun, AFileThePlayerMayNotReadIsKeptAndThePlayerIsTold) {
 // aside, and the level is won and saved.
 TEST_F(UsersFileRun, ImpossibleValuesAreLoggedKeptAsideAndTheLevelIsWon) {
     enableDeveloperMode();
-    writeAnn(kPastThePopups +
+    writeAnn(record::pastThePopups() +
              "<key>resourceAmounts</key><dict><key>gold</key><real>inf</real><key>hint</key><string>x</string>"
              "</dict><key>levelResults</key><dict><key>1</key><integer>120</integer><key>2</key><integer>120</integer>"
              "<key>3</key><string>abc</string></dict>");
@@ -150,7 +147,7 @@ TEST_F(UsersFileRun, ImpossibleValuesAreLoggedKeptAsideAndTheLevelIsWon) {
 // data may charge more than a player holds): the start takes them as they
 // are, shows them, and the run saves them unchanged, with no copy kept aside.
 TEST_F(UsersFileRun, AmountsBelowZeroAreNoDamage) {
-    writeAnn(kPastThePopups + record::amounts(-5000, -3, 3, 2) +
+    writeAnn(record::pastThePopups() + record::amounts(-5000, -3, 3, 2) +
              "<key>levelResults</key><dict><key>1</key><integer>-100</integer></dict>");
     program_.start();
     const Nodes map = waitTree("MapScene", "after entry");
@@ -173,7 +170,7 @@ TEST_F(UsersFileRun, AmountsBelowZeroAreNoDamage) {
 // save dropping what the other won: a second start says that the game is
 // already running and ends, and the folder is left to the first copy.
 TEST_F(UsersFileRun, ASecondCopyOnTheSameFolderEndsWithoutTouchingIt) {
-    writeAnn(kPastThePopups + record::amounts(321, 3, 3, 2) + record::wonLevels(4));
+    writeAnn(record::pastThePopups() + record::amounts(321, 3, 3, 2) + record::wonLevels(4));
     program_.start();
     ASSERT_FALSE(waitTree("MapScene", "after entry").empty()) << log();
     const std::string users = usersFileText();
@@ -202,7 +199,7 @@ TEST_F(UsersFileRun, ASecondCopyOnTheSameFolderEndsWithoutTouchingIt) {
 // A copy that ends without letting go of anything (a crash, a power cut, a
 // kill -9) leaves no lock behind: the next start plays as ever.
 TEST_F(UsersFileRun, ACopyKilledWithTheLockHeldDoesNotBlockTheNextStart) {
-    writeAnn(kPastThePopups + record::amounts(321, 3, 3, 2));
+    writeAnn(record::pastThePopups() + record::amounts(321, 3, 3, 2));
     program_.start();
     ASSERT_FALSE(waitTree("MapScene", "after entry").empty()) << log();
     program_.kill();
@@ -218,7 +215,7 @@ TEST_F(UsersFileRun, ACopyKilledWithTheLockHeldDoesNotBlockTheNextStart) {
 // beside the users file: the next start removes every such leftover of
 // earlier runs, and nothing else.
 TEST_F(UsersFileRun, LeftoversOfSavesCutShortGoAtTheNextStart) {
-    writeAnn(kPastThePopups + record::amounts(321, 3, 3, 2));
+    writeAnn(record::pastThePopups() + record::amounts(321, 3, 3, 2));
     const std::string folder = program_.userFolder();
     const std::string whole = usersFileText();
     const std::vector<std::string> leftovers = {"users.xml.4242.2.tmp", "users.xml.17.0.tmp"};

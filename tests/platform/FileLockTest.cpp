@@ -23,10 +23,10 @@ HANDLE openAlone(const std::wstring& path) {
                        nullptr);
 }
 
-std::wstring wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::wstring asciiWide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // Waits for a byte on the pipe; the deadline only stops a broken child from hanging the suite.
-bool heard(int fd) {
+bool byteArrived(int fd) {
     pollfd p{fd, POLLIN, 0};
     char c = 0;
     return poll(&p, 1, 60000) == 1 && read(fd, &c, 1) == 1;
@@ -34,7 +34,7 @@ bool heard(int fd) {
 
 TEST(FileLock, ASecondOpenForItselfFailsUntilTheFirstIsClosed) {
     vorn::test::TempDir dir;
-    const std::wstring path = wide(dir.file("running.lock"));
+    const std::wstring path = asciiWide(dir.file("running.lock"));
     const HANDLE first = openAlone(path);
     ASSERT_NE(first, INVALID_HANDLE_VALUE);
     EXPECT_NE(first, nullptr);
@@ -45,7 +45,7 @@ TEST(FileLock, ASecondOpenForItselfFailsUntilTheFirstIsClosed) {
     ASSERT_NE(again, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(CloseHandle(again));
 
-    EXPECT_EQ(openAlone(wide(dir.file("no/such/folder/running.lock"))), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(openAlone(asciiWide(dir.file("no/such/folder/running.lock"))), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
 }
@@ -68,7 +68,7 @@ TEST(FileLock, WhatStopsItHasWords) {
                                "A part of the path is missing or no folder\r\n"},
                           Case{"a path too long", dir.file(std::string(300, 'd') + "/running.lock"),
                                ERROR_FILENAME_EXCED_RANGE, "File name or path too long\r\n"}}) {
-        EXPECT_EQ(openAlone(wide(c.path)), INVALID_HANDLE_VALUE) << c.label;
+        EXPECT_EQ(openAlone(asciiWide(c.path)), INVALID_HANDLE_VALUE) << c.label;
         const DWORD error = GetLastError();
         EXPECT_EQ(error, c.error) << c.label;
         char text[256] = {};
@@ -83,7 +83,7 @@ TEST(FileLock, WhatStopsItHasWords) {
 // lets go of the lock, and the next open takes it.
 TEST(FileLock, AKilledHolderLeavesNoLockBehind) {
     vorn::test::TempDir dir;
-    const std::wstring path = wide(dir.file("running.lock"));
+    const std::wstring path = asciiWide(dir.file("running.lock"));
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -96,7 +96,7 @@ TEST(FileLock, AKilledHolderLeavesNoLockBehind) {
         for (;;) pause();
     }
     close(ready[1]);
-    const bool holds = heard(ready[0]);
+    const bool holds = byteArrived(ready[0]);
     close(ready[0]);
     if (holds) {
         EXPECT_EQ(openAlone(path), INVALID_HANDLE_VALUE);
@@ -116,7 +116,7 @@ TEST(FileLock, AKilledHolderLeavesNoLockBehind) {
 // not keep it once the holder lets go.
 TEST(FileLock, AProgramStartedMeanwhileDoesNotHoldTheLock) {
     vorn::test::TempDir dir;
-    const std::wstring path = wide(dir.file("running.lock"));
+    const std::wstring path = asciiWide(dir.file("running.lock"));
     const HANDLE lock = openAlone(path);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     int input[2];

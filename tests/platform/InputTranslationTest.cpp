@@ -12,7 +12,7 @@
 
 namespace {
 
-HWND const window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x4000));
+HWND const anyWindow = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x4000));
 
 VornInputEvent key(VornInputEvent::Kind kind, const char* keyName, const char* position) {
     VornInputEvent e;
@@ -65,10 +65,10 @@ TEST(InputTranslation, KeysBecomeEngineCodes) {
         {"Keypad 1", "Keypad 1", 0},
     };
     for (const Case& c : cases) {
-        const std::vector<MSG> down = vornTranslateEvent(press(c.key, c.position), window);
+        const std::vector<MSG> down = vornTranslateEvent(press(c.key, c.position), anyWindow);
         ASSERT_EQ(down.size(), 1u) << c.key;
         EXPECT_EQ(down[0].message, static_cast<UINT>(WM_KEYDOWN)) << c.key;
-        EXPECT_EQ(down[0].hwnd, window);
+        EXPECT_EQ(down[0].hwnd, anyWindow);
         EXPECT_EQ(vorn::MainLoop::engineKey(static_cast<unsigned>(down[0].wParam)), c.code) << c.key;
     }
 }
@@ -76,7 +76,7 @@ TEST(InputTranslation, KeysBecomeEngineCodes) {
 TEST(InputTranslation, LettersOfANonLatinLayoutKeepTheirPosition) {
     VornInputEvent e = press("A");
     e.key = 0x0444; // Cyrillic ef, on the key of A
-    const std::vector<MSG> m = vornTranslateEvent(e, window);
+    const std::vector<MSG> m = vornTranslateEvent(e, anyWindow);
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].wParam, static_cast<WPARAM>('A'));
 }
@@ -84,7 +84,7 @@ TEST(InputTranslation, LettersOfANonLatinLayoutKeepTheirPosition) {
 TEST(InputTranslation, KeysWithoutVirtualKeyAreDropped) {
     VornInputEvent e;
     e.kind = VornInputEvent::KeyDown;
-    EXPECT_TRUE(vornTranslateEvent(e, window).empty());
+    EXPECT_TRUE(vornTranslateEvent(e, anyWindow).empty());
 }
 
 TEST(InputTranslation, AltMakesSystemKeysButAltGrDoesNot) {
@@ -98,23 +98,23 @@ TEST(InputTranslation, AltMakesSystemKeysButAltGrDoesNot) {
     VornInputEvent repeat = press("A");
     repeat.repeat = true;
 
-    const MSG down = vornTranslateEvent(enter, window).at(0);
-    const MSG up = vornTranslateEvent(enterUp, window).at(0);
+    const MSG down = vornTranslateEvent(enter, anyWindow).at(0);
+    const MSG up = vornTranslateEvent(enterUp, anyWindow).at(0);
     EXPECT_EQ(down.message, static_cast<UINT>(WM_SYSKEYDOWN));
     EXPECT_EQ(up.message, static_cast<UINT>(WM_SYSKEYUP));
     EXPECT_EQ(up.wParam, static_cast<WPARAM>(VK_RETURN));
     EXPECT_TRUE(static_cast<DWORD>(down.lParam) & (1u << 29)); // Alt held
     EXPECT_TRUE(static_cast<DWORD>(up.lParam) & (1u << 31));   // released
-    EXPECT_EQ(vornTranslateEvent(f10, window).at(0).message, static_cast<UINT>(WM_SYSKEYDOWN));
-    EXPECT_EQ(vornTranslateEvent(altGr, window).at(0).message, static_cast<UINT>(WM_KEYDOWN));
-    const MSG repeated = vornTranslateEvent(repeat, window).at(0);
+    EXPECT_EQ(vornTranslateEvent(f10, anyWindow).at(0).message, static_cast<UINT>(WM_SYSKEYDOWN));
+    EXPECT_EQ(vornTranslateEvent(altGr, anyWindow).at(0).message, static_cast<UINT>(WM_KEYDOWN));
+    const MSG repeated = vornTranslateEvent(repeat, anyWindow).at(0);
     EXPECT_EQ(repeated.message, static_cast<UINT>(WM_KEYDOWN));
     EXPECT_TRUE(static_cast<DWORD>(repeated.lParam) & (1u << 30)); // was already down
 }
 
 TEST(InputTranslation, TextBecomesUtf16Characters) {
     std::vector<WPARAM> units;
-    for (const MSG& m : vornTranslateEvent(text("a\xC3\xA9\xF0\x9F\x98\x80"), window)) {
+    for (const MSG& m : vornTranslateEvent(text("a\xC3\xA9\xF0\x9F\x98\x80"), anyWindow)) {
         EXPECT_EQ(m.message, static_cast<UINT>(WM_CHAR));
         units.push_back(m.wParam);
     }
@@ -123,8 +123,8 @@ TEST(InputTranslation, TextBecomesUtf16Characters) {
 
 TEST(InputTranslation, MalformedTextIsSkipped) {
     const std::string bad[] = {"\xFF", "\xC3", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"};
-    for (const std::string& b : bad) EXPECT_TRUE(vornTranslateEvent(text(b), window).empty()) << b.size();
-    const std::vector<MSG> mixed = vornTranslateEvent(text("x\xFFy"), window);
+    for (const std::string& b : bad) EXPECT_TRUE(vornTranslateEvent(text(b), anyWindow).empty()) << b.size();
+    const std::vector<MSG> mixed = vornTranslateEvent(text("x\xFFy"), anyWindow);
     ASSERT_EQ(mixed.size(), 2u);
     EXPECT_EQ(mixed[1].wParam, static_cast<WPARAM>('y'));
 }
@@ -132,7 +132,7 @@ TEST(InputTranslation, MalformedTextIsSkipped) {
 TEST(InputTranslation, TextWithAltIsASystemCharacter) {
     VornInputEvent e = text("x");
     e.alt = true;
-    EXPECT_EQ(vornTranslateEvent(e, window).at(0).message, static_cast<UINT>(WM_SYSCHAR));
+    EXPECT_EQ(vornTranslateEvent(e, anyWindow).at(0).message, static_cast<UINT>(WM_SYSCHAR));
 }
 
 TEST(InputTranslation, PointerEventsCarrySignedClientPositions) {
@@ -141,7 +141,7 @@ TEST(InputTranslation, PointerEventsCarrySignedClientPositions) {
     up.button = 1;
     up.x = -3;
     up.y = 5;
-    const MSG m = vornTranslateEvent(up, window).at(0);
+    const MSG m = vornTranslateEvent(up, anyWindow).at(0);
     EXPECT_EQ(m.message, static_cast<UINT>(WM_LBUTTONUP));
     EXPECT_EQ(static_cast<SHORT>(LOWORD(m.lParam)), -3);
     EXPECT_EQ(static_cast<SHORT>(HIWORD(m.lParam)), 5);
@@ -150,7 +150,7 @@ TEST(InputTranslation, PointerEventsCarrySignedClientPositions) {
     right.kind = VornInputEvent::ButtonDown;
     right.button = 3;
     right.held = MK_RBUTTON;
-    const MSG r = vornTranslateEvent(right, window).at(0);
+    const MSG r = vornTranslateEvent(right, anyWindow).at(0);
     EXPECT_EQ(r.message, static_cast<UINT>(WM_RBUTTONDOWN));
     EXPECT_EQ(r.wParam, static_cast<WPARAM>(MK_RBUTTON));
 
@@ -158,7 +158,7 @@ TEST(InputTranslation, PointerEventsCarrySignedClientPositions) {
     move.kind = VornInputEvent::MouseMove;
     move.x = 1279;
     move.y = 1023;
-    const MSG mv = vornTranslateEvent(move, window).at(0);
+    const MSG mv = vornTranslateEvent(move, anyWindow).at(0);
     EXPECT_EQ(mv.message, static_cast<UINT>(WM_MOUSEMOVE));
     EXPECT_EQ(LOWORD(mv.lParam), 1279);
     EXPECT_EQ(HIWORD(mv.lParam), 1023);
@@ -166,7 +166,7 @@ TEST(InputTranslation, PointerEventsCarrySignedClientPositions) {
     VornInputEvent other;
     other.kind = VornInputEvent::ButtonDown;
     other.button = 0;
-    EXPECT_TRUE(vornTranslateEvent(other, window).empty());
+    EXPECT_TRUE(vornTranslateEvent(other, anyWindow).empty());
 }
 
 TEST(InputTranslation, WindowEventsBecomeWindowMessages) {
@@ -186,10 +186,10 @@ TEST(InputTranslation, WindowEventsBecomeWindowMessages) {
     for (const Case& c : cases) {
         VornInputEvent e;
         e.kind = c.kind;
-        const MSG m = vornTranslateEvent(e, window).at(0);
+        const MSG m = vornTranslateEvent(e, anyWindow).at(0);
         EXPECT_EQ(m.message, c.message);
         EXPECT_EQ(m.wParam, c.wParam);
-        EXPECT_EQ(m.hwnd, c.toWindow ? window : nullptr);
+        EXPECT_EQ(m.hwnd, c.toWindow ? anyWindow : nullptr);
     }
 }
 

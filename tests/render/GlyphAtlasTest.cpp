@@ -6,6 +6,7 @@
 #include "render/DrawData.h"
 #include "render/DrawRecorder.h"
 #include "render/fonts/TTFFont.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ namespace {
 using test::DrawRecorder;
 using test::LogCapture;
 
-constexpr const char* gameFont = "data/fonts/DejaVuSans-Bold.ttf";
+using test::gameFont;
 
 // A glyph's image on the page, in pixels: [x0, x1) x [y0, y1).
 struct PixelRect {

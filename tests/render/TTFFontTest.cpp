@@ -23,9 +23,8 @@ namespace {
 using test::DrawRecorder;
 using test::LogCapture;
 
-// The game's font (DejaVu Sans Bold, which has a kerning table) and a
-// monospaced face without one.
-constexpr const char* gameFont = "data/fonts/DejaVuSans-Bold.ttf";
+// The game's font and a monospaced face without a kerning table.
+using test::gameFont;
 constexpr const char* monoFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 std::size_t quadCount(const DrawData& data) {

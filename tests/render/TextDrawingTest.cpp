@@ -13,6 +13,7 @@
 #include "render/TextureD3D.h"
 
 #include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 #include <algorithm>
 #include <string>
@@ -20,7 +21,7 @@
 namespace vorn {
 namespace {
 
-constexpr const char* gameFont = "data/fonts/DejaVuSans-Bold.ttf";
+using test::gameFont;
 
 struct Box {
     int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1; // inclusive

@@ -21,9 +21,6 @@ namespace {
 using vorn::Animation;
 using vorn::Node;
 
-// Exact in binary, so elapsed time adds up without rounding.
-constexpr float dt = 1.0f / 16.0f;
-
 class Animations : public vorn::test::VisualFixture {
 protected:
     // Four 20 x 20 frames, each its own picture, a quarter second each.

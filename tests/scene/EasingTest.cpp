@@ -15,7 +15,7 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 constexpr double halfPi = 1.5707963267948966;
-constexpr double w = 20.420352248333657;
+constexpr double elasticW = 20.420352248333657;
 
 double bounceOut(double p) {
     if (p < 4.0 / 11.0) return 121.0 * p * p / 16.0;
@@ -61,12 +61,12 @@ const std::vector<Formula>& formulas() {
              if (p == 0 || p == 1) return p;
              return p < 0.5 ? 0.5 * std::pow(2, 20 * p - 10) : -0.5 * std::pow(2, -20 * p + 10) + 1;
          }},
-        {"ElasticEaseIn", [](double p) { return std::sin(w * p) * std::pow(2, 10 * (p - 1)); }},
-        {"ElasticEaseOut", [](double p) { return std::sin(-w * (p + 1)) * std::pow(2, -10 * p) + 1; }},
+        {"ElasticEaseIn", [](double p) { return std::sin(elasticW * p) * std::pow(2, 10 * (p - 1)); }},
+        {"ElasticEaseOut", [](double p) { return std::sin(-elasticW * (p + 1)) * std::pow(2, -10 * p) + 1; }},
         {"ElasticEaseInOut",
          [](double p) {
-             return p < 0.5 ? 0.5 * std::sin(w * 2 * p) * std::pow(2, 10 * (2 * p - 1))
-                            : 0.5 * (std::sin(-w * ((2 * p - 1) + 1)) * std::pow(2, -10 * (2 * p - 1)) + 2);
+             return p < 0.5 ? 0.5 * std::sin(elasticW * 2 * p) * std::pow(2, 10 * (2 * p - 1))
+                            : 0.5 * (std::sin(-elasticW * ((2 * p - 1) + 1)) * std::pow(2, -10 * (2 * p - 1)) + 2);
          }},
         {"BackEaseIn", [](double p) { return p * p * p - p * std::sin(p * pi); }},
         {"BackEaseOut", [](double p) { double f = 1 - p; return 1 - (f * f * f - f * std::sin(f * pi)); }},

@@ -20,7 +20,6 @@ namespace {
 using vorn::Effect;
 using vorn::Node;
 
-constexpr float dt = 1.0f / 16.0f;
 // Frames of dt that make exactly five seconds.
 constexpr int fiveSeconds = 80;
 

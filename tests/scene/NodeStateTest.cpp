@@ -19,7 +19,7 @@ namespace {
 
 using vorn::Node;
 
-const char* const panel = R"(
+const char* const panelScene = R"(
 <scene>
   <container name="box" x="10" y="20" w="100" h="50">
     <state name="on" x="110" color="FF000080"/>
@@ -38,7 +38,7 @@ const char* const panel = R"(
 class NodeStates : public vorn::test::SceneFixture {};
 
 TEST_F(NodeStates, ASwitchWithoutTimeAppliesAtOnceThroughTheTree) {
-    auto scene = start(panel);
+    auto scene = start(panelScene);
     scene->switchState("on", 0.0f);
     EXPECT_EQ(find("box")->getPosition(), glm::vec2(110, 20));
     EXPECT_EQ(find("box")->getColor(), vorn::Color("FF000080"));
@@ -51,7 +51,7 @@ TEST_F(NodeStates, ASwitchWithoutTimeAppliesAtOnceThroughTheTree) {
 }
 
 TEST_F(NodeStates, ATimedSwitchWaitsItsDelayThenMovesFromWhereTheNodeWas) {
-    start(panel);
+    start(panelScene);
     auto box = find("box");
     box->setPosition(30, 20);
     box->setState("on");
@@ -68,7 +68,7 @@ TEST_F(NodeStates, ATimedSwitchWaitsItsDelayThenMovesFromWhereTheNodeWas) {
 }
 
 TEST_F(NodeStates, AnEasedSwitchFollowsTheStatesCurve) {
-    start(panel);
+    start(panelScene);
     auto box = find("box");
     box->setState("eased");
     run.step(0.25f);
@@ -78,7 +78,7 @@ TEST_F(NodeStates, AnEasedSwitchFollowsTheStatesCurve) {
 }
 
 TEST_F(NodeStates, ADelayedEasedSwitchStartsAfterItsWait) {
-    start(panel);
+    start(panelScene);
     auto box = find("box");
     box->setState("late");
     run.step(0.5f);
@@ -91,7 +91,7 @@ TEST_F(NodeStates, ADelayedEasedSwitchStartsAfterItsWait) {
 
 // Whatever wraps the older switch, the newer one decides where the node ends.
 TEST_F(NodeStates, ANewSwitchCancelsOneStillRunning) {
-    start(panel);
+    start(panelScene);
     auto box = find("box");
     box->setState("late");
     run.step(0.7f);
@@ -294,7 +294,7 @@ TEST_F(NodeStates, StateStopKeepsTheSwitchFromTheChildren) {
 }
 
 TEST_F(NodeStates, SwitchingToTheCurrentNameDoesNothing) {
-    start(panel);
+    start(panelScene);
     auto box = find("box");
     box->setPosition(77, 0);
     box->switchState("default", 0.0f, 0.0f, true);

@@ -19,8 +19,6 @@ using vorn::Animation;
 using vorn::Node;
 using vorn::Sprite;
 
-constexpr float dt = 1.0f / 16.0f;
-
 class Sprites : public vorn::test::VisualFixture {
 protected:
     // A 64 x 48 sprite whose "default" loops over two frames and whose

@@ -47,6 +47,9 @@ inline ::testing::AssertionResult sameCorners(const std::vector<Corner>& got, co
 
 class VisualFixture : public SceneFixture {
 protected:
+    // One frame's step, exact in binary, so elapsed time adds up without rounding.
+    static constexpr float dt = 1.0f / 16.0f;
+
     VisualFixture() { ResourceManager::instance()->setRender(&run.render); }
     ~VisualFixture() override { ResourceManager::instance()->setRender(nullptr); }
 

@@ -69,20 +69,20 @@ std::string damaged(const std::string& text, Damage damage) {
 // as usable on it.
 enum class Screen { Splash, Loading, Map, Game, Album, Editor };
 
-struct Case {
+struct ScreenFile {
     Screen screen;
     const char* file;
     // The game cannot go on without it: an unreadable file ends the run.
     bool essential;
 };
 
-const Case kScreens[] = {
+const ScreenFile kScreens[] = {
     {Screen::Splash, "data/scenes/splash.sg.xml", false}, {Screen::Loading, "data/scenes/logo.sg.xml", false},
     {Screen::Map, "data/scenes/map.sg.xml", true},        {Screen::Game, "data/scenes/game.sg.xml", true},
     {Screen::Album, "data/scenes/album.sg.xml", false},   {Screen::Editor, "data/scenes/editor.sg.xml", false},
 };
 
-using Param = std::tuple<Case, Damage>;
+using Param = std::tuple<ScreenFile, Damage>;
 
 class DamagedScreens : public ScreensTest, public ::testing::WithParamInterface<Param> {
 protected:

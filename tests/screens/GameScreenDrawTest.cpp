@@ -28,17 +28,17 @@
 
 namespace {
 
-struct Screen {
+struct ScreenPixels {
     int width;
     int height;
 };
 
-class GameScreenDrawing : public vorn::test::D3DFixture, public testing::WithParamInterface<Screen> {
+class GameScreenDrawing : public vorn::test::D3DFixture, public testing::WithParamInterface<ScreenPixels> {
 protected:
     void SetUp() override {
         D3DFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        const Screen screen = GetParam();
+        const ScreenPixels screen = GetParam();
         vorn::Platform::instance()->setDesktopSizeForTesting({float(screen.width), float(screen.height)});
         useBackBuffer(screen.width, screen.height);
         vorn::Application::setInstance(&app);
@@ -78,7 +78,7 @@ protected:
     int right(float fromRight) const { return sx(design.x - fromRight); }
 
     void keep(const std::string& what) {
-        const Screen screen = GetParam();
+        const ScreenPixels screen = GetParam();
         char name[128];
         std::snprintf(name, sizeof name, "GameScreen_%dx%d_%s.png", screen.width, screen.height, what.c_str());
         const std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
@@ -219,8 +219,8 @@ TEST_P(GameScreenDrawing, TheNoMovesUndoLooksDisabledWithNothingToTakeBack) {
     EXPECT_TRUE(blue(buttonColour())) << std::hex << buttonColour() << "; frame written to " << saveFrame();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, GameScreenDrawing, testing::Values(Screen{1280, 1024}, Screen{1920, 1080}),
-                         [](const testing::TestParamInfo<Screen>& named) {
+INSTANTIATE_TEST_SUITE_P(Screens, GameScreenDrawing, testing::Values(ScreenPixels{1280, 1024}, ScreenPixels{1920, 1080}),
+                         [](const testing::TestParamInfo<ScreenPixels>& named) {
                              return std::to_string(named.param.width) + "x" + std::to_string(named.param.height);
                          });
 

@@ -31,12 +31,12 @@
 
 namespace {
 
-struct Screen {
+struct ScreenShape {
     float width;
     float height;
 };
 
-void PrintTo(const Screen& s, std::ostream* os) { *os << s.width << " x " << s.height; }
+void PrintTo(const ScreenShape& s, std::ostream* os) { *os << s.width << " x " << s.height; }
 
 // The design area the game takes on a screen of that shape: 768 high.
 class ShapedApp : public vorn::test::HeadlessApp {
@@ -78,7 +78,7 @@ Box shownOnScreen(vorn::Node& node) {
     return box;
 }
 
-class MapLayout : public ::testing::TestWithParam<Screen> {
+class MapLayout : public ::testing::TestWithParam<ScreenShape> {
 protected:
     MapLayout() {
         multiUser = true;
@@ -296,14 +296,14 @@ TEST_P(MapLayout, TheLongestNamesKeepInsideEveryBoxThatShowsThem) {
     field(*loading, "new_user_text_input");
 }
 
-std::string screenName(const testing::TestParamInfo<Screen>& screen) {
+std::string screenName(const testing::TestParamInfo<ScreenShape>& screen) {
     return std::to_string(static_cast<int>(screen.param.width)) + "x" +
            std::to_string(static_cast<int>(screen.param.height));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MapLayout,
-                         testing::Values(Screen{1280, 1024}, Screen{1920, 1080}, Screen{1024, 768},
-                                         Screen{1920, 1200}),
+                         testing::Values(ScreenShape{1280, 1024}, ScreenShape{1920, 1080}, ScreenShape{1024, 768},
+                                         ScreenShape{1920, 1200}),
                          screenName);
 
 } // namespace

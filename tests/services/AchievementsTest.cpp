@@ -27,11 +27,7 @@ const char* kList = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=
                     "<string>stray</string>"
                     "</array>\n</plist>\n";
 
-// Counts the users file's writes.
-struct CountingSaver : UserManager::Saver {
-    void save(const std::string&, const vorn::Data&) override { ++saves; }
-    int saves = 0;
-};
+using vorn::test::CountingSaver;
 
 class Achievements : public vorn::test::ServicesTest {
 protected:

@@ -8,6 +8,7 @@
 #include "core/EventDispatcher.h"
 #include "core/Platform.h"
 #include "core/Scheduler.h"
+#include "services/UserManager.h"
 
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -24,6 +25,16 @@ public:
     glm::vec2 designSize() override { return {1024.0f, 768.0f}; }
     std::string dataFolderName() override { return "VornServices"; }
     void setup() override {}
+};
+
+// Takes the users file's writes in place of the disk and counts them.
+struct CountingSaver : UserManager::Saver {
+    void save(const std::string&, const Data& data) override {
+        ++saves;
+        last = data.toString();
+    }
+    int saves = 0;
+    std::string last;
 };
 
 class ServicesTest : public ::testing::Test {

@@ -229,15 +229,7 @@ TEST_F(Users, OptionChangesAreWrittenIntoTheSelectedProfileOnce) {
     EXPECT_EQ(root.get("users").at(0).get("music_volume"), Value(0.5));
 }
 
-// Counts what reaches the storage instead of the disk.
-struct CountingSaver : UserManager::Saver {
-    void save(const std::string&, const vorn::Data& data) override {
-        ++saves;
-        last = data.toString();
-    }
-    int saves = 0;
-    std::string last;
-};
+using vorn::test::CountingSaver;
 
 TEST_F(Users, ABurstOfChangesCostsOneSavePerFrame) {
     CountingSaver saver;

@@ -25,6 +25,7 @@
 #include "mahjong/GameController.h"
 #include "render/Render.h"
 #include "render/fonts/GlyphAtlas.h"
+#include "render/fonts/TTFFont.h"
 #include "scene/ActionManager.h"
 #include "scene/LoadContext.h"
 #include "screens/ArtifactManager.h"
@@ -125,6 +126,7 @@ void ProcessStateReset::resetEngineAndGame() {
     AudioEngine::resetForTests();
     UiDefaults::resetForTests();
     GlyphAtlas::resetForTests();
+    TTFFont::resetForTests();
     // Once nothing holds their textures.
     WindowWin::resetForTests();
 

@@ -32,4 +32,8 @@ void writeBytes(const std::string& path, const std::string& bytes);
 // Reads a whole file as bytes; empty when it cannot be read.
 std::string readBytes(const std::string& path);
 
+// The TrueType font the game ships (DejaVu Sans Bold, which has a kerning
+// table), relative to the source tree the tests run in.
+inline constexpr const char* gameFont = "data/fonts/DejaVuSans-Bold.ttf";
+
 } // namespace vorn::test

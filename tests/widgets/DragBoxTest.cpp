@@ -28,7 +28,7 @@ namespace {
 using vorn::DataSource;
 using vorn::DragBox;
 
-constexpr float frame = 1.0f / 60.0f;
+constexpr float frameStep = 1.0f / 60.0f;
 
 // A box at (100, 100), 400 x 200, with one item at the top left of its
 // content; attributes and stops are the case's.
@@ -59,7 +59,7 @@ protected:
 
     // Frames pass between the points of the path; the press is at the first
     // point and the release at the last.
-    void drag(const std::vector<glm::vec2>& path, float dt = frame) {
+    void drag(const std::vector<glm::vec2>& path, float dt = frameStep) {
         press(path.front().x, path.front().y);
         for (std::size_t i = 1; i < path.size(); ++i) {
             frames(1, dt);
@@ -67,7 +67,7 @@ protected:
         }
         release(path.back().x, path.back().y);
     }
-    void frames(int n, float dt = frame) {
+    void frames(int n, float dt = frameStep) {
         for (int i = 0; i < n; ++i) {
             clockNs += static_cast<std::int64_t>(std::llround(static_cast<double>(dt) * 1e9));
             run.step(dt);
@@ -149,7 +149,7 @@ TEST_F(DragBoxes, AFlickCarriesOnAndSlowsDownEvenly) {
     frames(2);
     EXPECT_FALSE(box()->hasInertia());
     EXPECT_EQ(vorn::Scheduler::instance()->count(box().get()), 0u);
-    // Half of v squared over the deceleration: 1500 pixels, give or take a frame.
+    // Half of v squared over the deceleration: 1500 pixels, give or take a frameStep.
     EXPECT_NEAR(dx(), -300.0f - 1500.0f, 50.0f);
 }
 
@@ -299,7 +299,7 @@ TEST_F(DragBoxes, TheWheelMovesTheEnabledAxis) {
 }
 
 // The box hears its hover and its wheel through its own events, at the
-// frame's dispatcher pass. Its hover listeners do nothing, but registered
+// frameStep's dispatcher pass. Its hover listeners do nothing, but registered
 // with replacement they drop a hover listener put on the box before its
 // set-up; one added after the set-up hears the hover beside them.
 TEST_F(DragBoxes, HoverAndWheelAreHeardAtTheFramesPassAndTheSetUpClaimsTheHover) {

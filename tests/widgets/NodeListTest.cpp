@@ -56,7 +56,7 @@ TEST_P(Arrangements, ChildrenAddedOneByOneEndWhereTheModeSays) {
     EXPECT_EQ(positions(*list), c.positions);
 }
 
-const glm::vec2 centred{30.0f, 20.0f};
+const glm::vec2 itemCentre{30.0f, 20.0f};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Arrangements,
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{{60, 40}}, {{60, 40}}, {{60, 40}}, {{60, 40}}, {{60, 40}}},
                     {{0, 0}, {60, 0}, {120, 0}, {0, 40}, {60, 40}}},
         ArrangeCase{"CentredAnchorsLineUpTheirCorners", NodeList::HORIZONTAL_LINES, {200, 0},
-                    {{{60, 40}, centred}, {{60, 40}, centred}, {{60, 40}, centred}, {{60, 40}, centred}},
+                    {{{60, 40}, itemCentre}, {{60, 40}, itemCentre}, {{60, 40}, itemCentre}, {{60, 40}, itemCentre}},
                     {{30, 20}, {90, 20}, {150, 20}, {30, 60}}},
         // A child wider than the list gets a line of its own, without an
         // empty line above it.

@@ -31,7 +31,7 @@ using vorn::test::plainFrame;
 using vorn::test::Recording;
 
 using Particle = ParticleSystem::Particle;
-constexpr float pi = std::numbers::pi_v<float>;
+constexpr float kPi = std::numbers::pi_v<float>;
 
 struct Motion {
     const char* name;
@@ -70,8 +70,8 @@ const Motion motions[] = {
     // On the origin there is no direction: no acceleration, and no NaN.
     {"RadialAndTangentialAtTheOrigin", with(moving(0, 0, 2, 0), 0, 10, 20, 0), 0.5f, 1, 1, 0, 2, 0, 0, 1.5f},
     // One turn per second for 1.5 s: past 2 pi once, brought back by a turn.
-    {"SpinWrapsOnce", with(moving(0, 0, 0, 0), 0, 0, 0, 2 * pi), 0.1f, 15, 0, 0, 0, 0, pi, 0.5f},
-    {"NegativeSpinWrapsOnce", with(moving(0, 0, 0, 0), 0, 0, 0, -2 * pi), 0.1f, 15, 0, 0, 0, 0, -pi, 0.5f},
+    {"SpinWrapsOnce", with(moving(0, 0, 0, 0), 0, 0, 0, 2 * kPi), 0.1f, 15, 0, 0, 0, 0, kPi, 0.5f},
+    {"NegativeSpinWrapsOnce", with(moving(0, 0, 0, 0), 0, 0, 0, -2 * kPi), 0.1f, 15, 0, 0, 0, 0, -kPi, 0.5f},
 };
 
 class ParticleMotion : public testing::TestWithParam<Motion> {};
@@ -264,7 +264,7 @@ TEST_F(ParticleDrawing, AParticleBornWithoutLifeIsDrawnAsAtItsDeath) {
 }
 
 TEST_F(ParticleDrawing, ATurnedParticleTurnsItsCornersAboutItsCentre) {
-    const auto& batch = drawOne(1.0f, pi / 2);
+    const auto& batch = drawOne(1.0f, kPi / 2);
     expectCorners(corners(batch), {{54, 12}, {54, 28}, {46, 28}, {46, 12}});
 }
 

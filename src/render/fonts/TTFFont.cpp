@@ -18,11 +18,20 @@ namespace {
 
 // Font files by path, shared by the fonts of every size and never dropped.
 // Fonts are made on the loading worker as well as on the main thread.
+struct FontFiles {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Data>> byPath;
+};
+
+FontFiles& fontFiles() {
+    static auto* const files = new FontFiles;
+    return *files;
+}
+
 std::shared_ptr<Data> cachedFontFile(const std::string& path) {
-    static std::mutex mutex;
-    static auto* files = new std::map<std::string, std::shared_ptr<Data>>;
-    std::lock_guard lock(mutex);
-    auto& entry = (*files)[path];
+    FontFiles& files = fontFiles();
+    std::lock_guard lock(files.mutex);
+    auto& entry = files.byPath[path];
     if (!entry) {
         entry = std::make_shared<Data>(Data::readFile(path));
     }
@@ -40,6 +49,12 @@ bool usableNumber(float value, float limit) {
 }
 
 } // namespace
+
+void TTFFont::resetForTests() {
+    FontFiles& files = fontFiles();
+    std::lock_guard lock(files.mutex);
+    files.byPath.clear();
+}
 
 TTFFont::TTFFont(const std::string& path, float size, float resolutionScale)
     : Font(path), size_(size), resolutionScale_(resolutionScale) {

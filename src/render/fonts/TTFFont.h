@@ -32,6 +32,10 @@ public:
     // Larger sizes cannot fit in any atlas page.
     static constexpr float maxSize = 4096.0f;
 
+    // Forgets the font files read so far, whose cache is otherwise never
+    // emptied: a test's file of a name another test used is read anew.
+    static void resetForTests();
+
     // A file that is missing, empty or not a usable TrueType font, or a size
     // that is not a positive number, gives a font with zero metrics that
     // draws nothing (logged).
