@@ -462,6 +462,30 @@ protected:
     std::unique_ptr<vorn::test::WindowManager> manager_;
 };
 
+// What every test under a window manager starts from: once the harness
+// says the manager runs, a window mapped at that moment is shown. SDL waits
+// for that without a deadline when it shows a window, so a manager that
+// leaves the request for later hangs the test in the show.
+class AWindowManagerOfTheTests : public OnAWindowManager, public ::testing::WithParamInterface<vorn::test::Manager> {
+protected:
+    void SetUp() override { start(GetParam()); }
+};
+
+TEST_P(AWindowManagerOfTheTests, ShowsAWindowMappedAsSoonAsItRuns) {
+    const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 10, 20, 300, 200, 0, 0, 0);
+    vorn::test::watch(display_, window);
+    XMapWindow(display_, window);
+    EXPECT_TRUE(vorn::test::waitOnDisplay(display_, [&] { return vorn::test::viewable(display_, window); }))
+        << "the window manager never mapped the window";
+    XDestroyWindow(display_, window);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowLayer, AWindowManagerOfTheTests,
+                         ::testing::Values(vorn::test::Manager::Openbox, vorn::test::Manager::IceWM),
+                         [](const ::testing::TestParamInfo<vorn::test::Manager>& param) {
+                             return vorn::test::nameOf(param.param);
+                         });
+
 // Gone however the test ends: the next test needs the class and the display.
 using Closing = std::unique_ptr<vorn::WindowWin, void (*)(vorn::WindowWin*)>;
 Closing closing(vorn::WindowWin& window) {

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -318,9 +319,29 @@ inline bool installed(Manager manager) {
 // A window manager on a display for as long as the object lives. Its home
 // (where it would read a person's settings and write its logs) is a folder
 // of its own.
+//
+// Openbox owns the display and names itself (what runs looks for) at the
+// very start of its start-up. A request to map a window that comes in the
+// rest of it is read then, but handled only once some later event wakes
+// openbox: the window stays unmapped, and SDL, which waits for the window
+// to be mapped when it shows it, waits for ever. So openbox runs once it
+// runs the command it is given for after its start-up, which says so
+// through a FIFO. A desktop session starts its programs the same way
+// (openbox-session's autostart); a person's game comes long after, on a
+// desktop whose other programs keep openbox busy with events.
 class WindowManager {
 public:
     WindowManager(const std::string& display, Manager manager) {
+        std::string startup;
+        if (manager == Manager::Openbox) {
+            const std::string fifo = home_.file("started");
+            if (mkfifo(fifo.c_str(), 0600) != 0) return;
+            started_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (started_ < 0) return;
+            // Opened for reading and writing, the FIFO never blocks the
+            // command, whether or not anyone still listens.
+            startup = "sh -c \"echo 1<> '" + fifo + "'\"";
+        }
         pid_ = fork();
         if (pid_ == 0) {
             const int null = ::open("/dev/null", O_WRONLY);
@@ -333,7 +354,7 @@ public:
             setenv("XDG_CACHE_HOME", home_.path().c_str(), 1);
             setenv("XDG_CONFIG_HOME", home_.path().c_str(), 1);
             if (manager == Manager::Openbox)
-                execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+                execlp("openbox", "openbox", "--sm-disable", "--startup", startup.c_str(), static_cast<char*>(nullptr));
             else
                 execlp("icewm", "icewm", static_cast<char*>(nullptr));
             _exit(127);
@@ -344,6 +365,7 @@ public:
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
+        if (started_ >= 0) close(started_);
     }
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -362,14 +384,28 @@ public:
         });
     }
 
-    // Waits until it runs the display (see watch).
-    bool waitUntilRunning(Display* display) const {
-        return pid_ > 0 && waitOnDisplay(display, [&] { return runs(display); });
+    // Waits until it runs the display (see watch), its start-up over.
+    bool waitUntilRunning(Display* display) {
+        return pid_ > 0 && startedUp() && waitOnDisplay(display, [&] { return runs(display); });
     }
 
 private:
+    // Whether its start-up is over, as far as the start-up command tells.
+    bool startedUp() {
+        if (started_ < 0) return true;
+        pollfd p{started_, POLLIN, 0};
+        char word[8];
+        if (poll(&p, 1, static_cast<int>(60000 * kPatience)) <= 0 || read(started_, word, sizeof word) <= 0)
+            return false;
+        close(started_);
+        started_ = -1;
+        return true;
+    }
+
     TempDir home_;
     pid_t pid_ = -1;
+    // The read end of the FIFO the start-up command writes to, until it did.
+    int started_ = -1;
 };
 
 } // namespace vorn::test
