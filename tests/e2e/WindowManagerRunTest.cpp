@@ -94,17 +94,25 @@ protected:
         return placedAs(window, wanted);
     }
 
+    // Starts the game for that player; its window, watched, and the map it
+    // enters.
+    void startOnTheMap(const std::string& player, Window& window, Nodes& map) {
+        writePlayers(player);
+        program_.start();
+        window = waitForWindow();
+        ASSERT_NE(window, 0u) << "no window titled Mahjong";
+        vorn::test::watch(display_, window);
+        map = waitTree("MapScene", "after entry");
+        ASSERT_FALSE(map.empty()) << log();
+    }
+
     std::unique_ptr<vorn::test::WindowManager> manager_;
 };
 
 TEST_P(WindowManagerRun, FullScreenAndTheWindowComeBackTheSameOnAltEnterAndAPlayerSwitch) {
-    writePlayers("Ann");
-    program_.start();
-    const Window window = waitForWindow();
-    ASSERT_NE(window, 0u) << "no window titled Mahjong";
-    vorn::test::watch(display_, window);
-    const Nodes map = waitTree("MapScene", "after entry");
-    ASSERT_FALSE(map.empty()) << log();
+    Window window = 0;
+    Nodes map;
+    ASSERT_NO_FATAL_FAILURE(startOnTheMap("Ann", window, map));
     ASSERT_EQ(DisplayWidth(display_, DefaultScreen(display_)), 1280) << "the window mode is worked out for 1280 x 1024";
 
     const Placement full = fullScreen();
@@ -143,12 +151,9 @@ TEST_P(WindowManagerRun, FullScreenAndTheWindowComeBackTheSameOnAltEnterAndAPlay
 // The game starts in full screen; a player whose setting is the window
 // mode has it in an ordinary window from the start.
 TEST_P(WindowManagerRun, APlayerInWindowModeStartsInAnOrdinaryWindow) {
-    writePlayers("Bob");
-    program_.start();
-    const Window window = waitForWindow();
-    ASSERT_NE(window, 0u) << "no window titled Mahjong";
-    vorn::test::watch(display_, window);
-    ASSERT_FALSE(waitTree("MapScene", "after entry").empty()) << log();
+    Window window = 0;
+    Nodes map;
+    ASSERT_NO_FATAL_FAILURE(startOnTheMap("Bob", window, map));
     EXPECT_EQ(switchedTo(window, false, 1, inAWindow()), inAWindow());
     EXPECT_EQ(closeProgram(), 0);
 }
@@ -160,13 +165,9 @@ TEST_P(WindowManagerRun, AGameMinimisedInFullScreenComesBackAsItWas) {
     // The map's colours where the play button and the first level's disc are.
     constexpr std::uint32_t kPlayGreen = 0x59C04F;
     constexpr std::uint32_t kOpenGold = 0xF6BA3B;
-    writePlayers("Ann");
-    program_.start();
-    const Window window = waitForWindow();
-    ASSERT_NE(window, 0u) << "no window titled Mahjong";
-    vorn::test::watch(display_, window);
-    const Nodes map = waitTree("MapScene", "after entry");
-    ASSERT_FALSE(map.empty()) << log();
+    Window window = 0;
+    Nodes map;
+    ASSERT_NO_FATAL_FAILURE(startOnTheMap("Ann", window, map));
     const Placement full = fullScreen();
     ASSERT_EQ(placedAs(window, full), full);
     const glm::vec2 play = centreOf(node(map, "bottomRight/playButton")) + glm::vec2(-5, -17);
