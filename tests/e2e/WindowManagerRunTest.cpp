@@ -201,8 +201,6 @@ TEST_P(WindowManagerRun, AGameMinimisedInFullScreenComesBackAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, WindowManagerRun, ::testing::Values(Manager::Openbox, Manager::IceWM),
-                         [](const ::testing::TestParamInfo<Manager>& param) {
-                             return vorn::test::nameOf(param.param);
-                         });
+                         vorn::test::NamedByManager());
 
 } // namespace

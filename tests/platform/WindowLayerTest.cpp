@@ -462,16 +462,17 @@ protected:
     std::unique_ptr<vorn::test::WindowManager> manager_;
 };
 
-// What every test under a window manager starts from: once the harness
-// says the manager runs, a window mapped at that moment is shown. SDL waits
-// for that without a deadline when it shows a window, so a manager that
-// leaves the request for later hangs the test in the show.
-class AWindowManagerOfTheTests : public OnAWindowManager, public ::testing::WithParamInterface<vorn::test::Manager> {
+// Under each window manager.
+class EachWindowManager : public OnAWindowManager, public ::testing::WithParamInterface<vorn::test::Manager> {
 protected:
     void SetUp() override { start(GetParam()); }
 };
 
-TEST_P(AWindowManagerOfTheTests, ShowsAWindowMappedAsSoonAsItRuns) {
+// What every test under a window manager starts from: once the harness
+// says the manager runs, a window mapped at that moment is shown. SDL waits
+// for that without a deadline when it shows a window, so a manager that
+// leaves the request for later hangs the test in the show.
+TEST_P(EachWindowManager, ShowsAWindowMappedAsSoonAsItRuns) {
     const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 10, 20, 300, 200, 0, 0, 0);
     vorn::test::watch(display_, window);
     XMapWindow(display_, window);
@@ -479,12 +480,6 @@ TEST_P(AWindowManagerOfTheTests, ShowsAWindowMappedAsSoonAsItRuns) {
         << "the window manager never mapped the window";
     XDestroyWindow(display_, window);
 }
-
-INSTANTIATE_TEST_SUITE_P(WindowLayer, AWindowManagerOfTheTests,
-                         ::testing::Values(vorn::test::Manager::Openbox, vorn::test::Manager::IceWM),
-                         [](const ::testing::TestParamInfo<vorn::test::Manager>& param) {
-                             return vorn::test::nameOf(param.param);
-                         });
 
 // Gone however the test ends: the next test needs the class and the display.
 using Closing = std::unique_ptr<vorn::WindowWin, void (*)(vorn::WindowWin*)>;
@@ -541,17 +536,10 @@ INSTANTIATE_TEST_SUITE_P(WindowLayer, UnderAWindowManager,
                                     (std::get<1>(param.param) ? "StartingFullScreen" : "StartingInAWindow");
                          });
 
-// Under each window manager, in full screen.
-class InFullScreenUnderAWindowManager : public OnAWindowManager,
-                                        public ::testing::WithParamInterface<vorn::test::Manager> {
-protected:
-    void SetUp() override { start(GetParam()); }
-};
-
 // A person who leaves the game for another program minimises it, and
 // picking its task brings it back as it was: in full screen, with one
 // change of focus each way, again and again.
-TEST_P(InFullScreenUnderAWindowManager, AMinimisedWindowComesBackToFullScreen) {
+TEST_P(EachWindowManager, AMinimisedFullScreenWindowComesBackToFullScreen) {
     app_.setFullscreen(true);
     vorn::WindowWin window(app_.defaultWindowSize(), true);
     const Closing closed = closing(window);
@@ -586,10 +574,8 @@ TEST_P(InFullScreenUnderAWindowManager, AMinimisedWindowComesBackToFullScreen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowLayer, InFullScreenUnderAWindowManager,
+INSTANTIATE_TEST_SUITE_P(WindowLayer, EachWindowManager,
                          ::testing::Values(vorn::test::Manager::Openbox, vorn::test::Manager::IceWM),
-                         [](const ::testing::TestParamInfo<vorn::test::Manager>& param) {
-                             return vorn::test::nameOf(param.param);
-                         });
+                         vorn::test::NamedByManager());
 
 } // namespace

@@ -311,6 +311,14 @@ inline std::string nameOf(Manager manager) { return manager == Manager::Openbox 
 
 inline void PrintTo(Manager manager, std::ostream* os) { *os << nameOf(manager); }
 
+// Names the tests of a suite run under each window manager after it.
+struct NamedByManager {
+    template <typename ParamInfo>
+    std::string operator()(const ParamInfo& info) const {
+        return nameOf(info.param);
+    }
+};
+
 // Whether the window manager's program is installed (scripts/setup.sh).
 inline bool installed(Manager manager) {
     return std::system(("command -v " + std::string(programOf(manager)) + " >/dev/null").c_str()) == 0;
