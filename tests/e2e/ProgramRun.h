@@ -71,16 +71,50 @@ inline std::set<std::string> levelsWithALesson() {
     return uids;
 }
 
+// How far the programs a test runs have got: the length of their logs.
+// Each running program adds its own measure for as long as it runs.
+class Progress {
+public:
+    static void add(const void* program, std::function<std::uintmax_t()> measure) {
+        measures()[program] = std::move(measure);
+    }
+    static void remove(const void* program) { measures().erase(program); }
+    static std::uintmax_t sum() {
+        std::uintmax_t total = 0;
+        for (const auto& [program, measure] : measures()) total += measure();
+        return total;
+    }
+
+private:
+    static std::map<const void*, std::function<std::uintmax_t()>>& measures() {
+        static std::map<const void*, std::function<std::uintmax_t()>> made;
+        return made;
+    }
+};
+
 // Waits for a condition the program brings about. The deadline decides
-// nothing in a working run: it only ends a broken one.
+// nothing in a working run: it only ends a broken one. On a busy machine a
+// program may take many times its usual while, so the deadline starts
+// again whenever the programs get on (their logs grow); a program that
+// stops ends the wait at the deadline, one that never stops logging at ten
+// times it.
 inline bool eventually(const std::function<bool()>& condition, double seconds = 60.0) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds * kPatience);
-    while (Clock::now() < deadline) {
-        if (condition()) return true;
+    const auto patience =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds * kPatience));
+    const auto latest = Clock::now() + 10 * patience;
+    auto deadline = Clock::now() + patience;
+    std::uintmax_t seen = Progress::sum();
+    while (!condition()) {
+        const auto now = Clock::now();
+        if (const std::uintmax_t got = Progress::sum(); got != seen) {
+            seen = got;
+            deadline = std::min(now + patience, latest);
+        }
+        if (now >= deadline) return condition();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return condition();
+    return true;
 }
 
 inline std::vector<std::string> lines(const std::string& text) {
@@ -192,7 +226,10 @@ inline bool near(std::uint32_t got, std::uint32_t want, int tolerance = 6) {
 class ProgramRun {
 public:
     ProgramRun() = default;
-    ~ProgramRun() { kill(); }
+    ~ProgramRun() {
+        kill();
+        Progress::remove(this);
+    }
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
 
@@ -251,6 +288,13 @@ public:
         goGiven_ = false;
         pid_ = fork();
         ASSERT_GE(pid_, 0);
+        if (pid_ > 0) {
+            Progress::add(this, [logFile = userFolder() + "/log.txt"] {
+                std::error_code none;
+                const std::uintmax_t size = std::filesystem::file_size(logFile, none);
+                return none ? 0 : size;
+            });
+        }
         if (pid_ > 0 && streams_ == Streams::ReaderStops) {
             close(piped[1]);
             pipeReadEnd_ = piped[0];
