@@ -29,31 +29,24 @@ std::string trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-// One request's answer as it comes, and whether it went past the bounds.
+// One request's answer as it comes, and how many header bytes it brought.
 struct Transfer {
     HttpResponse response;
     std::size_t headerBytes = 0;
-    bool tooLarge = false;
 };
 
 // Returning fewer bytes than were handed over stops the transfer.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
-    if (bytes > kHttpMostBodyBytes - transfer->response.body.size()) {
-        transfer->tooLarge = true;
-        return 0;
-    }
+    if (bytes > kHttpMostBodyBytes - transfer->response.body.size()) return 0;
     transfer->response.body.append(data, bytes);
     return bytes;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    if (size * count > kHttpMostHeaderBytes - transfer->headerBytes) {
-        transfer->tooLarge = true;
-        return 0;
-    }
+    if (size * count > kHttpMostHeaderBytes - transfer->headerBytes) return 0;
     transfer->headerBytes += size * count;
     HttpResponse* response = &transfer->response;
     const std::string line(data, size * count);
@@ -179,13 +172,6 @@ HttpResponse httpRequest(const std::string& method, const std::string& url, cons
         response.code = 58;
         response.body = api->easyStrerror(result);
     } else {
-        // To the caller one failure among others; the log keeps why, and
-        // where from (without the query, which may hold a secret).
-        if (result == CURLE_FILESIZE_EXCEEDED || transfer.tooLarge) {
-            log("Http: the answer from %s was longer than any expected (over %zu bytes of body or %zu of headers) "
-                "and was cut off",
-                url.substr(0, url.find('?')).c_str(), kHttpMostBodyBytes, kHttpMostHeaderBytes);
-        }
         response.code = -1;
         response.body = "Failed to query.";
     }

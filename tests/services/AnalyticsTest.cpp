@@ -346,8 +346,8 @@ TEST_F(AnalyticsThreaded, AnEventTheServiceRefusesIsDroppedAndTheNextSent) {
 
 // An answer that never ends, from a service or from anyone on the way, is
 // cut off at the bound each time, a failure like no answer: the worker
-// goes on with its pauses, and the log says so each time, and once that
-// the service cannot be reached.
+// goes on with its pauses, and the log says once that the service cannot
+// be reached.
 TEST_F(AnalyticsThreaded, AnEndlessAnswerIsCutOffEachTimeAndTheWorkerPauses) {
     Pauses& pauses = this->pauses();
     pauses.install(3);
@@ -359,11 +359,7 @@ TEST_F(AnalyticsThreaded, AnEndlessAnswerIsCutOffEachTimeAndTheWorkerPauses) {
     // would vanish into it.
     const std::string text = log.text();
     ASSERT_TRUE(parked);
-    EXPECT_EQ(log.count("Http: the answer from " + server.url() +
-                        "/api/v2/installation.json was longer than any "
-                        "expected (over 16384 bytes of body or 65536 of headers) and was cut off"),
-              3)
-        << text;
+    EXPECT_EQ(log.count("Http:"), 0) << text;
     EXPECT_EQ(log.count("Analytics: the service at " + server.url() + " cannot be reached (no answer)"), 1) << text;
     ASSERT_TRUE(server.waitForStreams(3));
     for (const LoopbackServer::Stream& stream : server.streams()) {
@@ -506,7 +502,7 @@ TEST_F(HttpThreaded, AnswerHeadersAreTrimmedAndTheStatusLineKept) {
 
 // An answer is kept up to its bound and not a byte past it, whether its
 // length is announced or not: past it, the request failed like any other,
-// and the log says why.
+// and, like any other, is left to the caller to tell of.
 TEST_F(HttpThreaded, ABodyUpToItsBoundIsKeptWholeAndOneByteMoreIsRefused) {
     for (const bool chunked : {false, true}) {
         for (const std::size_t size : {vorn::kHttpMostBodyBytes, vorn::kHttpMostBodyBytes + 1}) {
@@ -525,16 +521,11 @@ TEST_F(HttpThreaded, ABodyUpToItsBoundIsKeptWholeAndOneByteMoreIsRefused) {
             if (size <= vorn::kHttpMostBodyBytes) {
                 EXPECT_EQ(r.code, 200);
                 EXPECT_TRUE(r.body == body) << r.body.size();
-                EXPECT_EQ(log.count("was cut off"), 0) << log.text();
             } else {
                 EXPECT_EQ(r.code, -1);
                 EXPECT_TRUE(r.body == "Failed to query.") << r.body.size();
-                EXPECT_EQ(log.count("Http: the answer from " + server.url() +
-                                    "/id.json was longer than any expected (over 16384 bytes of body or 65536 of "
-                                    "headers) and was cut off"),
-                          1)
-                    << log.text();
             }
+            EXPECT_EQ(log.count("Http:"), 0) << log.text();
         }
     }
 }
@@ -556,7 +547,7 @@ TEST_F(HttpThreaded, AnEndlessAnswerIsStoppedAtItsBound) {
         const vorn::HttpResponse r = vorn::httpPost(server.url(), "{}", {});
         EXPECT_EQ(r.code, -1);
         EXPECT_EQ(r.body, "Failed to query.");
-        EXPECT_EQ(log.count("was cut off"), 1) << log.text();
+        EXPECT_EQ(log.count("Http:"), 0) << log.text();
         if (c.kind == Answer::hugeLength) continue;
         ASSERT_TRUE(server.waitForStreams(1));
         const LoopbackServer::Stream stream = server.streams().front();
