@@ -226,8 +226,11 @@ SDL_Rect clientArea(const Window& w) {
 // and asks for the full-screen state when the rectangle is the desktop. A
 // window manager then takes the frame off, keeps the window over the whole
 // screen and gives the window its place back when the state is left; on a
-// display without one the rectangle alone makes it full screen. While in
-// that state the window keeps its frame setting for the window mode.
+// display without one the rectangle alone makes it full screen. A window
+// goes to full screen without its frame, as one that starts there is made:
+// framed, the screen's size is a client area under a caption, and fluxbox,
+// given the state of a window that already has the screen's size, keeps
+// the client where the caption put it, a caption's height low.
 // The states (full screen, kept above others) are asked for once the
 // window is shown: asked for before, they are the states it is first
 // mapped with, and IceWM keeps such a window above others whatever it asks
@@ -241,7 +244,7 @@ void applyGeometry(Window& w) {
     // SDL leaves the stacking of a window in the full-screen state as it
     // is: it follows the window's own on the way in or out.
     if (shown) SDL_SetWindowAlwaysOnTop(w.sdl, (w.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
-    if (!full) SDL_SetWindowBordered(w.sdl, decorated(w.style) ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowBordered(w.sdl, decorated(w.style) ? SDL_TRUE : SDL_FALSE);
     // SDL places a window by the frame it last heard of, and a window
     // manager tells of a new frame (the state left, the window first
     // shown) in events: without them the window lands a frame's width off.

@@ -9,7 +9,7 @@ packages=(
   libstb-dev libjpeg-dev libglm-dev libreaderwriterqueue-dev libvorbis-dev
   libsdl2-dev libgl1-mesa-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev clang-tidy-14
-  xvfb xauth xdotool openbox icewm strace fonts-dejavu-core
+  xvfb xauth xdotool openbox icewm fluxbox hsetroot strace fonts-dejavu-core
   python3-cairo python3-pil python3-numpy sox vorbis-tools fonts-arphic-ukai fonts-comfortaa
 )
 

@@ -200,7 +200,8 @@ TEST_P(WindowManagerRun, AGameMinimisedInFullScreenComesBackAsItWas) {
     EXPECT_EQ(closeProgram(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManager, WindowManagerRun, ::testing::Values(Manager::Openbox, Manager::IceWM),
+INSTANTIATE_TEST_SUITE_P(WindowManager, WindowManagerRun,
+                         ::testing::Values(Manager::Openbox, Manager::IceWM, Manager::Fluxbox),
                          vorn::test::NamedByManager());
 
 } // namespace

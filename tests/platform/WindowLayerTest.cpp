@@ -456,6 +456,19 @@ protected:
 
     const vorn::test::Placement fullScreen_{{0, 0, kScreenWidth, kScreenHeight}, false, {"ABOVE", "FULLSCREEN"}};
 
+    // The window mode of a window of that client size: framed, its client
+    // area where the window's rectangle puts it, in no state.
+    static vorn::test::Placement windowMode(glm::vec2 client) {
+        const int frameX = GetSystemMetrics(SM_CXFIXEDFRAME);
+        const int frameY = GetSystemMetrics(SM_CYFIXEDFRAME);
+        const int caption = GetSystemMetrics(SM_CYCAPTION);
+        const RECT outer = vorn::WindowWin::windowedRect(client, frameX, frameY, caption, kScreenWidth, kScreenHeight);
+        return {{static_cast<int>(outer.left) + frameX, static_cast<int>(outer.top) + frameY + caption,
+                 static_cast<int>(client.x), static_cast<int>(client.y)},
+                true,
+                {}};
+    }
+
     WindowApp app_;
     std::unique_ptr<vorn::test::VirtualScreen> screen_;
     Display* display_ = nullptr;
@@ -508,15 +521,7 @@ TEST_P(UnderAWindowManager, FullScreenIsTheStateAndTheWindowModeSitsWhereItsRect
     const Window onScreen = shown();
     ASSERT_NE(onScreen, 0u) << "the window never showed";
 
-    const int frameX = GetSystemMetrics(SM_CXFIXEDFRAME);
-    const int frameY = GetSystemMetrics(SM_CYFIXEDFRAME);
-    const int caption = GetSystemMetrics(SM_CYCAPTION);
-    const RECT outer = vorn::WindowWin::windowedRect(client, frameX, frameY, caption, kScreenWidth, kScreenHeight);
-    const vorn::test::Placement inAWindow{{static_cast<int>(outer.left) + frameX,
-                                           static_cast<int>(outer.top) + frameY + caption, static_cast<int>(client.x),
-                                           static_cast<int>(client.y)},
-                                          true,
-                                          {}};
+    const vorn::test::Placement inAWindow = windowMode(client);
     bool full = startsFull;
     for (int step = 0; step < 5; ++step) {
         if (step > 0) {
@@ -528,8 +533,40 @@ TEST_P(UnderAWindowManager, FullScreenIsTheStateAndTheWindowModeSitsWhereItsRect
     }
 }
 
+// A window-mode game left for another program and picked again comes back
+// as the ordinary window it was, never kept above others, whether it had
+// been in full screen before or not.
+TEST_P(UnderAWindowManager, TheWindowModeStaysOrdinaryThroughActivations) {
+    const bool startsFull = std::get<1>(GetParam());
+    app_.setFullscreen(startsFull);
+    const glm::vec2 client = app_.defaultWindowSize();
+    vorn::WindowWin window(client, startsFull);
+    const Closing closed = closing(window);
+    ASSERT_TRUE(window.isReady());
+    vorn::Platform::instance()->setWindow(&window);
+    const Window onScreen = shown();
+    ASSERT_NE(onScreen, 0u) << "the window never showed";
+    if (startsFull) {
+        ASSERT_EQ(placedAs(onScreen, fullScreen_), fullScreen_);
+        vorn::Platform::instance()->setFullscreen(false);
+    }
+    const vorn::test::Placement inAWindow = windowMode(client);
+    ASSERT_EQ(placedAs(onScreen, inAWindow), inAWindow);
+    const std::string id = std::to_string(onScreen);
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(screen_->xdotool("windowminimize " + id));
+        ASSERT_TRUE(until([&] { return vorn::test::minimised(display_, onScreen) && !app_.isActive(); }))
+            << "round " << round << ": never minimised";
+        ASSERT_TRUE(screen_->xdotool("windowactivate " + id));
+        ASSERT_TRUE(until([&] { return vorn::test::viewable(display_, onScreen) && app_.isActive(); }))
+            << "round " << round << ": never came back";
+        EXPECT_EQ(placedAs(onScreen, inAWindow), inAWindow) << "round " << round;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowLayer, UnderAWindowManager,
-                         ::testing::Combine(::testing::Values(vorn::test::Manager::Openbox, vorn::test::Manager::IceWM),
+                         ::testing::Combine(::testing::Values(vorn::test::Manager::Openbox, vorn::test::Manager::IceWM,
+                                                              vorn::test::Manager::Fluxbox),
                                             ::testing::Values(true, false)),
                          [](const ::testing::TestParamInfo<std::tuple<vorn::test::Manager, bool>>& param) {
                              return vorn::test::nameOf(std::get<0>(param.param)) +
@@ -575,7 +612,8 @@ TEST_P(EachWindowManager, AMinimisedFullScreenWindowComesBackToFullScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowLayer, EachWindowManager,
-                         ::testing::Values(vorn::test::Manager::Openbox, vorn::test::Manager::IceWM),
+                         ::testing::Values(vorn::test::Manager::Openbox, vorn::test::Manager::IceWM,
+                                           vorn::test::Manager::Fluxbox),
                          vorn::test::NamedByManager());
 
 } // namespace

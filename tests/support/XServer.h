@@ -8,6 +8,7 @@
 // and include it after GoogleTest (Xlib defines macros such as None and
 // Bool that other headers use as names).
 
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <X11/Xatom.h>
@@ -299,15 +300,38 @@ inline bool waitOnDisplay(Display* display, const std::function<bool()>& conditi
 }
 
 // The window managers a player may have, each with its own ways: openbox,
-// the stacking window manager of Debian's lighter desktops, and IceWM,
-// which has a taskbar and keeps the states a window is mapped with in its
-// own way.
-enum class Manager { Openbox, IceWM };
+// the stacking window manager of Debian's lighter desktops; IceWM, which
+// has a taskbar and keeps the states a window is mapped with in its own
+// way; and fluxbox, with a toolbar along the screen's bottom edge and its
+// own placement of windows (its style's wallpaper is set with hsetroot, as
+// on a desktop: without a program for it, fluxbox puts up a window that
+// says so).
+enum class Manager { Openbox, IceWM, Fluxbox };
 
-inline const char* programOf(Manager manager) { return manager == Manager::Openbox ? "openbox" : "icewm"; }
+inline const char* programOf(Manager manager) {
+    switch (manager) {
+    case Manager::Openbox:
+        return "openbox";
+    case Manager::IceWM:
+        return "icewm";
+    case Manager::Fluxbox:
+        return "fluxbox";
+    }
+    return "";
+}
 
 // For test names.
-inline std::string nameOf(Manager manager) { return manager == Manager::Openbox ? "Openbox" : "IceWM"; }
+inline std::string nameOf(Manager manager) {
+    switch (manager) {
+    case Manager::Openbox:
+        return "Openbox";
+    case Manager::IceWM:
+        return "IceWM";
+    case Manager::Fluxbox:
+        return "Fluxbox";
+    }
+    return "";
+}
 
 inline void PrintTo(Manager manager, std::ostream* os) { *os << nameOf(manager); }
 
@@ -339,7 +363,7 @@ inline bool installed(Manager manager) {
 // desktop whose other programs keep openbox busy with events.
 class WindowManager {
 public:
-    WindowManager(const std::string& display, Manager manager) {
+    WindowManager(const std::string& display, Manager manager) : manager_(manager) {
         std::string startup;
         if (manager == Manager::Openbox) {
             const std::string fifo = home_.file("started");
@@ -364,26 +388,32 @@ public:
             if (manager == Manager::Openbox)
                 execlp("openbox", "openbox", "--sm-disable", "--startup", startup.c_str(), static_cast<char*>(nullptr));
             else
-                execlp("icewm", "icewm", static_cast<char*>(nullptr));
+                execlp(programOf(manager), programOf(manager), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
     ~WindowManager() {
         if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+            // fluxbox answers SIGTERM with a call to the X server from its
+            // signal handler, which hangs for good when the signal comes
+            // in the middle of another call (as it does while the window
+            // of a test that just ended goes): it is killed outright. The
+            // display goes next, so nothing needs its orderly end.
+            kill(pid_, manager_ == Manager::Fluxbox ? SIGKILL : SIGTERM);
+            waitForChild(pid_, 60 * kPatience);
         }
         if (started_ >= 0) close(started_);
     }
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
-    // Whether a window manager runs the display: it holds the display's
-    // window-manager selection and names its check window on the root, as
-    // SDL looks for it when its video starts.
-    static bool runs(Display* display) {
+    // Whether the window manager runs the display: it holds the display's
+    // window-manager selection (fluxbox takes none) and names its check
+    // window on the root, as SDL looks for it when its video starts.
+    bool runs(Display* display) const {
         return sparingErrors(display, [&] {
-            if (XGetSelectionOwner(display, XInternAtom(display, "WM_S0", False)) == 0) return false;
+            if (manager_ != Manager::Fluxbox && XGetSelectionOwner(display, XInternAtom(display, "WM_S0", False)) == 0)
+                return false;
             const std::set<Atom> named =
                 listProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
             if (named.size() != 1) return false;
@@ -410,6 +440,7 @@ private:
         return true;
     }
 
+    Manager manager_;
     TempDir home_;
     pid_t pid_ = -1;
     // The read end of the FIFO the start-up command writes to, until it did.
