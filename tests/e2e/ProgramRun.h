@@ -92,26 +92,41 @@ private:
     }
 };
 
-// Waits for a condition the program brings about. The deadline decides
-// nothing in a working run: it only ends a broken one. On a busy machine a
-// program may take many times its usual while, so the deadline starts
-// again whenever the programs get on (their logs grow); a program that
-// stops ends the wait at the deadline, one that never stops logging at ten
-// times it.
-inline bool eventually(const std::function<bool()>& condition, double seconds = 60.0) {
+// When a wait for the program gives up: at its patience, which starts again
+// each time the program gets on, but never past three times the patience
+// from the start. On a busy machine a program may take many times its usual
+// while, and gets there; a program that keeps logging without bringing
+// about what is awaited still fails well within ctest's limit on the test.
+class WaitDeadline {
+public:
     using Clock = std::chrono::steady_clock;
-    const auto patience =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds * kPatience));
-    const auto latest = Clock::now() + 10 * patience;
-    auto deadline = Clock::now() + patience;
+    WaitDeadline(Clock::time_point start, Clock::duration patience)
+        : patience_(patience), deadline_(start + patience), latest_(start + 3 * patience) {}
+    // The program got on at that moment.
+    void progressed(Clock::time_point now) { deadline_ = std::min(now + patience_, latest_); }
+    bool passed(Clock::time_point now) const { return now >= deadline_; }
+
+private:
+    Clock::duration patience_;
+    Clock::time_point deadline_;
+    Clock::time_point latest_;
+};
+
+// Waits for a condition the program brings about. The deadline decides
+// nothing in a working run: it only ends a broken one. The programs get on
+// while their logs grow (see WaitDeadline).
+inline bool eventually(const std::function<bool()>& condition, double seconds = 60.0) {
+    using Clock = WaitDeadline::Clock;
+    WaitDeadline deadline(
+        Clock::now(), std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds * kPatience)));
     std::uintmax_t seen = Progress::sum();
     while (!condition()) {
         const auto now = Clock::now();
         if (const std::uintmax_t got = Progress::sum(); got != seen) {
             seen = got;
-            deadline = std::min(now + patience, latest);
+            deadline.progressed(now);
         }
-        if (now >= deadline) return condition();
+        if (deadline.passed(now)) return condition();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
