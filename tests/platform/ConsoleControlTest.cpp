@@ -118,4 +118,41 @@ TEST(ConsoleControlThreaded, WhatNoSignalSentIsNoRequest) {
         ::testing::ExitedWithCode(10 + CTRL_C_EVENT), "");
 }
 
+// A request that comes while the process's statics are going, at its
+// exit, still reaches the handlers: their list is still there to be read.
+// The request is raised from a function that runs after every static of
+// the layer is destroyed: one registered with atexit before any of them
+// was made (by a constructor of the highest priority). A list that went
+// with the statics is read after its destructor ran, which the sanitizer
+// builds report.
+constexpr int kHeardAtTheEnd = 43;
+std::atomic<bool> raiseAtTheEnd{false};
+std::atomic<bool> heardAtTheEnd{false};
+
+BOOL WINAPI hearAtTheEnd(DWORD) {
+    heardAtTheEnd = true;
+    return TRUE;
+}
+
+void afterTheStatics() {
+    if (!raiseAtTheEnd) return;
+    std::raise(SIGTERM);
+    // The limit only stops a broken layer from holding the process.
+    for (int i = 0; i < 3000 && !heardAtTheEnd; ++i) usleep(10000);
+    _exit(heardAtTheEnd ? kHeardAtTheEnd : 1);
+}
+
+__attribute__((constructor(101))) void registerBeforeAnyStatic() { std::atexit(&afterTheStatics); }
+
+TEST(ConsoleControlThreaded, ARequestWhileTheStaticsGoStillReachesTheHandlers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ASSERT_TRUE(SetConsoleCtrlHandler(&hearAtTheEnd, TRUE));
+            raiseAtTheEnd = true;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(kHeardAtTheEnd), "");
+}
+
 } // namespace
