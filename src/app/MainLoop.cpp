@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -79,6 +80,11 @@ void watchTheEnding(DWORD event) {
         ExitProcess(1);
     }
 }
+
+// A process that ends while a run goes on (Xlib ends it when the display
+// goes) ends that run: a request being watched then has nothing left to
+// wait for, and the layer holds the exit until the watch is over.
+void runEndsWithTheProcess() { running = false; }
 
 BOOL WINAPI onTermination(DWORD event) {
     // Before anything is said, so that nothing said can hold it back.
@@ -200,6 +206,11 @@ int MainLoop::run() {
     runNumber.fetch_add(1);
     running = true;
     SetConsoleCtrlHandler(&onTermination, TRUE);
+    // Registered after the layer's own exit handler (the first handler
+    // added registers it), which holds the exit for a request being handed
+    // out: so run before it.
+    static const bool endsWithTheProcess = std::atexit(&runEndsWithTheProcess) == 0;
+    (void)endsWithTheProcess;
     struct Unregister {
         ~Unregister() {
             running = false;

@@ -8,6 +8,8 @@
 #include "app/WindowWin.h"
 #include "scene/Scene.h"
 
+#include "platform/win32_console.h"
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +230,36 @@ TEST_F(RunLoopTermination, AMainLoopThatNeverAnswersEndsTheProcessWithAFailureAn
     // What was on disk stays, whole; the change that waited is not written.
     const std::string saved = readIn(childFile("users.xml"));
     EXPECT_NE(saved.find("<key>gold</key>\n        <integer>5</integer>"), std::string::npos) << saved;
+}
+
+// Its first frame raises a termination request and, once the request is
+// being handed out, ends the process from inside the frame, as Xlib does
+// when the display goes (an X server ended along with the game).
+class ExitingApp : public LoopApp {
+public:
+    void update(float dt) override {
+        vorn::Application::update(dt);
+        std::raise(SIGTERM);
+        while (!vornTerminationRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::exit(3);
+    }
+};
+
+// The request's watch ends with the process: it does not hold the exit
+// until the main loop, which will never run again, has answered.
+TEST_F(RunLoopTermination, AnExitDuringARequestEndsTheProcessAtOnce) {
+    EXPECT_EXIT(
+        {
+            useTheParentsFolder();
+            // Far past the wait below: only the end of the process ends the watch.
+            vorn::MainLoop::setHangLimitForTesting(10 * 60 * 1000);
+            // Ends a process held at its exit, and names it, long before ctest would.
+            alarm(60);
+            ExitingApp app;
+            vorn::runMainLoop(&app);
+            std::_Exit(kChecked);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 // Memory runs out in its second frame: a std::bad_alloc that nothing in
