@@ -13,7 +13,64 @@
 # Graphics tests run on Mesa's software renderer under a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+
+# However the run ends (a failure, Ctrl-C, a SIGTERM), what it started
+# ends with it: the end-to-end runs are a session of their own, out of
+# reach of a terminal's Ctrl-C, and the children of its children (X
+# servers, games) are in no group of the script's. Bash runs no trap while
+# a command runs in the foreground, so each long command runs as a child
+# the script waits for (run), and a signal ends the wait at once.
+e2e=""
+times_file=""
+run() { "$@" & wait $!; }
+# The script's processes at any depth, from one look at the process table.
+descendants() {
+  ps -e -o pid= -o ppid= | awk -v root=$$ '
+    { parent[$1] = $2 }
+    END { for (p in parent) { q = parent[p]; while (q != root && q in parent && q > 1) q = parent[q]; if (q == root) print p } }'
+}
+stop_everything() {
+  local pids all=""
+  # Held first, so that none starts another (ctest, xargs) while they are
+  # ended; looked at again for those started meanwhile.
+  for _ in 1 2 3; do
+    pids=$(descendants)
+    [ -n "$pids" ] || break
+    # shellcheck disable=SC2086
+    kill -STOP $pids 2>/dev/null || true
+    all="$all $pids"
+  done
+  if [ -n "$all" ]; then
+    # shellcheck disable=SC2086
+    kill -TERM $all 2>/dev/null || true
+    # shellcheck disable=SC2086
+    kill -CONT $all 2>/dev/null || true
+  fi
+  # A game ends on SIGTERM as it does on a closed window, saving first; one
+  # that has not after three seconds goes with its group.
+  if [ -n "$e2e" ]; then
+    for _ in $(seq 30); do
+      kill -0 -- "-$e2e" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL -- "-$e2e" 2>/dev/null || true
+  fi
+}
+finish() {
+  stop_everything
+  [ -z "$times_file" ] || rm -f "$times_file"
+}
+stopped() {
+  trap - INT TERM EXIT
+  echo "== stopped by SIG$1: ending what the run started" >&2
+  finish
+  exit "$2"
+}
+trap finish EXIT
+trap 'stopped INT 130' INT
+trap 'stopped TERM 143' TERM
+
+run bash scripts/setup.sh
 
 root=$PWD
 jobs=${VORN_JOBS:-$(nproc)}
@@ -41,7 +98,6 @@ stage_name=""
 stage_start=$SECONDS
 stage_cpu=0
 times_file=$(mktemp)
-trap 'rm -f "$times_file"' EXIT
 stage() {
   # times, in this shell: what its finished programs used so far.
   times >"$times_file"
@@ -92,7 +148,7 @@ whole() {
 }
 
 stage "release build"
-bash scripts/build.sh release
+run bash scripts/build.sh release
 # Each program's tests are listed once, here: two ctest runs that found the
 # lists missing would write them side by side into the same files, and
 # then run some tests twice and leave others out.
@@ -103,16 +159,15 @@ ctest --test-dir build/release -N >/dev/null
 # for at the end. A run that fails early takes them with it.
 setsid ctest --test-dir build/release -L e2e -j2 --output-on-failure --no-tests=error >build/e2e.log 2>&1 &
 e2e=$!
-trap 'kill -- -$e2e 2>/dev/null || true; rm -f "$times_file"' EXIT
 # First: a finding fails in minutes, not after the whole suite.
 stage "clang-tidy"
-python3 scripts/tidy.py "$jobs"
+run python3 scripts/tidy.py "$jobs"
 stage "release tests"
-under_x ctest --test-dir build/release -LE e2e -j"$jobs" --output-on-failure --no-tests=error
+run under_x ctest --test-dir build/release -LE e2e -j"$jobs" --output-on-failure --no-tests=error
 stage "benchmarks, briefly: their figures are read by people"
 for bench in build/release/bench/*; do
   if [ -x "$bench" ] && [ -f "$bench" ]; then
-    under_x "$bench" --benchmark_min_time=0.01 >/dev/null
+    run under_x "$bench" --benchmark_min_time=0.01 >/dev/null
   fi
 done
 
@@ -122,21 +177,21 @@ done
 # sound test; our own threads are unaffected.
 export LP_NUM_THREADS=0
 stage "asan build"
-bash scripts/build.sh asan
+run bash scripts/build.sh asan
 stage "asan tests, each program whole and shuffled"
 # The end-to-end runs are timed by a person's pace and tell most in the
 # normal build; under the sanitizers the same screens run in screens_tests.
-whole $(ls build/asan/tests/*_tests | grep -v '/e2e_tests$')
+run whole $(ls build/asan/tests/*_tests | grep -v '/e2e_tests$')
 unset LP_NUM_THREADS
 
 # ThreadSanitizer builds one program of the threaded suites (tests/CMakeLists.txt).
 stage "tsan build"
-bash scripts/build.sh tsan --target threaded_tests
+run bash scripts/build.sh tsan --target threaded_tests
 stage "tsan tests"
-whole build/tsan/tests/threaded_tests
+run whole build/tsan/tests/threaded_tests
 # The fuzz targets: every kept input replayed, then a few seconds of new ones.
 stage "fuzz targets"
-VORN_JOBS=$jobs bash scripts/fuzz.sh
+run env VORN_JOBS="$jobs" bash scripts/fuzz.sh
 stage "end-to-end runs, the rest of their time"
 wait $e2e || { cat build/e2e.log; exit 1; }
 grep -E '^(Total Test time|[0-9]+% tests passed)' build/e2e.log || true
