@@ -523,7 +523,8 @@ TEST_P(UnderAWindowManager, FullScreenIsTheStateAndTheWindowModeSitsWhereItsRect
 
     const vorn::test::Placement inAWindow = windowMode(client);
     bool full = startsFull;
-    for (int step = 0; step < 5; ++step) {
+    // Five times to the other mode and back.
+    for (int step = 0; step <= 10; ++step) {
         if (step > 0) {
             full = !full;
             vorn::Platform::instance()->setFullscreen(full);
