@@ -508,21 +508,37 @@ class UnderAWindowManager : public OnAWindowManager,
                             public ::testing::WithParamInterface<std::tuple<vorn::test::Manager, bool>> {
 protected:
     void SetUp() override { start(std::get<0>(GetParam())); }
+    // Gone before the display.
+    void TearDown() override {
+        if (window_) {
+            vorn::Platform::instance()->setWindow(nullptr);
+            window_->destroy();
+            window_.reset();
+        }
+        OnAWindowManager::TearDown();
+    }
+
+    bool startsFull() const { return std::get<1>(GetParam()); }
+
+    // The engine's window, made in the mode the test starts in: the window
+    // on the screen once it shows, 0 when it never does.
+    Window openWindow() {
+        app_.setFullscreen(startsFull());
+        window_ = std::make_unique<vorn::WindowWin>(app_.defaultWindowSize(), startsFull());
+        if (!window_->isReady()) return 0;
+        vorn::Platform::instance()->setWindow(window_.get());
+        return shown();
+    }
+
+    std::unique_ptr<vorn::WindowWin> window_;
 };
 
 TEST_P(UnderAWindowManager, FullScreenIsTheStateAndTheWindowModeSitsWhereItsRectangleSays) {
-    const bool startsFull = std::get<1>(GetParam());
-    app_.setFullscreen(startsFull);
-    const glm::vec2 client = app_.defaultWindowSize();
-    vorn::WindowWin window(client, startsFull);
-    const Closing closed = closing(window);
-    ASSERT_TRUE(window.isReady());
-    vorn::Platform::instance()->setWindow(&window);
-    const Window onScreen = shown();
+    const Window onScreen = openWindow();
     ASSERT_NE(onScreen, 0u) << "the window never showed";
 
-    const vorn::test::Placement inAWindow = windowMode(client);
-    bool full = startsFull;
+    const vorn::test::Placement inAWindow = windowMode(app_.defaultWindowSize());
+    bool full = startsFull();
     // Five times to the other mode and back.
     for (int step = 0; step <= 10; ++step) {
         if (step > 0) {
@@ -538,20 +554,13 @@ TEST_P(UnderAWindowManager, FullScreenIsTheStateAndTheWindowModeSitsWhereItsRect
 // as the ordinary window it was, never kept above others, whether it had
 // been in full screen before or not.
 TEST_P(UnderAWindowManager, TheWindowModeStaysOrdinaryThroughActivations) {
-    const bool startsFull = std::get<1>(GetParam());
-    app_.setFullscreen(startsFull);
-    const glm::vec2 client = app_.defaultWindowSize();
-    vorn::WindowWin window(client, startsFull);
-    const Closing closed = closing(window);
-    ASSERT_TRUE(window.isReady());
-    vorn::Platform::instance()->setWindow(&window);
-    const Window onScreen = shown();
+    const Window onScreen = openWindow();
     ASSERT_NE(onScreen, 0u) << "the window never showed";
-    if (startsFull) {
+    if (startsFull()) {
         ASSERT_EQ(placedAs(onScreen, fullScreen_), fullScreen_);
         vorn::Platform::instance()->setFullscreen(false);
     }
-    const vorn::test::Placement inAWindow = windowMode(client);
+    const vorn::test::Placement inAWindow = windowMode(app_.defaultWindowSize());
     ASSERT_EQ(placedAs(onScreen, inAWindow), inAWindow);
     const std::string id = std::to_string(onScreen);
     for (int round = 1; round <= 3; ++round) {

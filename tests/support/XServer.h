@@ -308,30 +308,20 @@ inline bool waitOnDisplay(Display* display, const std::function<bool()>& conditi
 // says so).
 enum class Manager { Openbox, IceWM, Fluxbox };
 
-inline const char* programOf(Manager manager) {
-    switch (manager) {
-    case Manager::Openbox:
-        return "openbox";
-    case Manager::IceWM:
-        return "icewm";
-    case Manager::Fluxbox:
-        return "fluxbox";
-    }
-    return "";
+// Its program, and its name in test names.
+struct ManagerNames {
+    const char* program;
+    const char* name;
+};
+
+inline const ManagerNames& namesOf(Manager manager) {
+    static constexpr ManagerNames names[] = {{"openbox", "Openbox"}, {"icewm", "IceWM"}, {"fluxbox", "Fluxbox"}};
+    return names[static_cast<int>(manager)];
 }
 
-// For test names.
-inline std::string nameOf(Manager manager) {
-    switch (manager) {
-    case Manager::Openbox:
-        return "Openbox";
-    case Manager::IceWM:
-        return "IceWM";
-    case Manager::Fluxbox:
-        return "Fluxbox";
-    }
-    return "";
-}
+inline const char* programOf(Manager manager) { return namesOf(manager).program; }
+
+inline std::string nameOf(Manager manager) { return namesOf(manager).name; }
 
 inline void PrintTo(Manager manager, std::ostream* os) { *os << nameOf(manager); }
 
